@@ -1,0 +1,45 @@
+# Compiler switches shared by every target of ours. Third-party code (googletest)
+# is built without them.
+
+set(ZARIR_WARNINGS -Wall -Wextra -Wshadow -Wpointer-arith -Wcast-align
+    -Wwrite-strings -Wmissing-declarations -Wno-unused-parameter -Werror)
+
+if(ZARIR_SANITIZE)
+  set(ZARIR_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
+      -fno-sanitize-recover=undefined)
+endif()
+
+# Windows programs must run without the mingw run-time DLLs beside them.
+if(WIN32)
+  set(ZARIR_STATIC_LINK -static -static-libgcc -static-libstdc++)
+endif()
+
+function(zarir_target_defaults target)
+  target_compile_options(${target} PRIVATE ${ZARIR_WARNINGS} ${ZARIR_SANITIZE_FLAGS})
+  target_link_options(${target} PRIVATE ${ZARIR_SANITIZE_FLAGS} ${ZARIR_STATIC_LINK})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(WIN32)
+    # Keep the headers to the ANSI API and out of min/max trouble.
+    target_compile_definitions(${target} PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX
+                               _WIN32_WINNT=0x0601 WINVER=0x0601)
+  endif()
+endfunction()
+
+# zarir_library(name SOURCES ... [LIBS ...])
+function(zarir_library name)
+  cmake_parse_arguments(ZL "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ZL_SOURCES})
+  zarir_target_defaults(${name})
+  target_link_libraries(${name} PUBLIC ${ZL_LIBS})
+endfunction()
+
+# zarir_program(name [GUI] SOURCES ... [LIBS ...])
+function(zarir_program name)
+  cmake_parse_arguments(ZP "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ZP_SOURCES})
+  zarir_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${ZP_LIBS})
+  if(WIN32 AND ZP_GUI)
+    target_link_options(${name} PRIVATE -mwindows)
+  endif()
+endfunction()

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "services/memblock.h"
+
+namespace {
+
+class MemoryTest : public testing::Test {
+ protected:
+  void SetUp() override { live_ = memory_live_blocks(); }
+  void TearDown() override {
+    memory_refuse_from(0);
+    EXPECT_EQ(memory_live_blocks(), live_) << "leaked blocks";
+  }
+  int64_t live_ = 0;
+};
+
+int64_t size_of(void **anchor) {
+  int64_t n = -1;
+  memblock_size(anchor, &n);
+  return n;
+}
+
+TEST_F(MemoryTest, AllocZeroGivesAnEmptyBlock) {
+  void *a = nullptr;
+  ASSERT_EQ(memblock_alloc(&a, 0), nullptr);
+  EXPECT_NE(a, nullptr);
+  EXPECT_EQ(size_of(&a), 0);
+  memblock_free(&a);
+  EXPECT_EQ(a, nullptr);
+  memblock_free(&a);  // twice is harmless
+}
+
+TEST_F(MemoryTest, NegativeSizesAreRefusedWithoutTouchingTheAnchor) {
+  void *a = reinterpret_cast<void *>(0x1234);
+  ErrorBlock *e = memblock_alloc(&a, -1);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->number, 5);
+  EXPECT_STREQ(e->text, "Memory is corrupt!");
+  EXPECT_EQ(a, reinterpret_cast<void *>(0x1234));
+
+  a = nullptr;
+  ASSERT_EQ(memblock_alloc(&a, 8), nullptr);
+  void *was = a;
+  EXPECT_EQ(memblock_extend(&a, -5)->number, 5);
+  EXPECT_EQ(a, was);
+  memblock_free(&a);
+
+  void *h = nullptr;
+  EXPECT_EQ(heap_alloc(&h, -1)->number, 5);
+  EXPECT_EQ(h, nullptr);
+}
+
+TEST_F(MemoryTest, AllocationIsZeroFilled) {
+  unsigned char *p = nullptr;
+  ASSERT_EQ(memblock_alloc(&p, 100), nullptr);
+  for (int i = 0; i < 100; i++) ASSERT_EQ(p[i], 0);
+  memblock_free(&p);
+  ASSERT_EQ(heap_alloc(&p, 100), nullptr);
+  for (int i = 0; i < 100; i++) ASSERT_EQ(p[i], 0);
+  heap_free(&p);
+}
+
+// Each row: the needed size and the block size it must leave, in sequence.
+TEST_F(MemoryTest, ReserveGrowsAndShrinksInSteps) {
+  struct Row {
+    int64_t needed, size;
+  };
+  const Row rows[] = {{100, 256}, {256, 512}, {300, 512}, {100, 256}, {0, 256}, {255, 256}};
+  void *a = nullptr;
+  for (const Row &r : rows) {
+    ASSERT_EQ(memblock_reserve(&a, r.needed, 256), nullptr);
+    EXPECT_EQ(size_of(&a), r.size) << "needed " << r.needed;
+  }
+  memblock_free(&a);
+
+  ASSERT_EQ(memblock_reserve(&a, 1000, 256), nullptr);
+  EXPECT_EQ(size_of(&a), 1000);  // a new block is exactly the needed size
+  ASSERT_EQ(memblock_reserve(&a, 1000, 256), nullptr);
+  EXPECT_EQ(size_of(&a), 1024);
+  memblock_free(&a);
+}
+
+TEST_F(MemoryTest, ExtendKeepsContents) {
+  char *p = nullptr;
+  ASSERT_EQ(memblock_alloc(&p, 4), nullptr);
+  memcpy(p, "abc", 4);
+  ASSERT_EQ(memblock_extend(&p, 1 << 20), nullptr);
+  EXPECT_STREQ(p, "abc");
+  ASSERT_EQ(memblock_extend(&p, 2), nullptr);
+  EXPECT_EQ(size_of(reinterpret_cast<void **>(&p)), 2);
+  EXPECT_EQ(memcmp(p, "ab", 2), 0);
+  memblock_free(&p);
+}
+
+TEST_F(MemoryTest, RefusedGrowthKeepsTheOldBlock) {
+  char *p = nullptr;
+  ASSERT_EQ(memblock_alloc(&p, 6), nullptr);
+  memcpy(p, "hello", 6);
+  char *was = p;
+  memory_refuse_from(1);
+  ErrorBlock *e = memblock_extend(&p, 100000);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->number, 2);
+  EXPECT_EQ(p, was);
+  EXPECT_STREQ(p, "hello");
+
+  char *h = nullptr;
+  EXPECT_EQ(heap_alloc(&h, 10)->number, 2);
+  EXPECT_EQ(h, nullptr);
+  void *m = reinterpret_cast<void *>(0x10);
+  EXPECT_EQ(memblock_alloc(&m, 10)->number, 2);
+  EXPECT_EQ(m, reinterpret_cast<void *>(0x10));
+  memory_refuse_from(0);
+  memblock_free(&p);
+}
+
+TEST_F(MemoryTest, RefusalCountsRequestsFromOne) {
+  void *a = nullptr, *b = nullptr, *c = nullptr;
+  memory_refuse_from(3);
+  EXPECT_EQ(memblock_alloc(&a, 1), nullptr);
+  EXPECT_EQ(heap_alloc(&b, 1), nullptr);
+  EXPECT_NE(memblock_alloc(&c, 1), nullptr);
+  EXPECT_EQ(memory_requests(), 3);
+  memblock_free(&a);
+  heap_free(&b);
+}
+
+TEST_F(MemoryTest, HeapBlocksOfZeroBytesHoldOne) {
+  void *h = nullptr;
+  ASSERT_EQ(heap_alloc(&h, 0), nullptr);
+  EXPECT_GE(heap_size(h), 1);
+  ASSERT_EQ(heap_reserve(&h, 5000, 512), nullptr);
+  EXPECT_GT(heap_size(h), 5000);
+  heap_free(&h);
+  heap_free(&h);
+  EXPECT_EQ(h, nullptr);
+}
+
+TEST_F(MemoryTest, ImpossibleSizesAreRefusedNotAttempted) {
+  void *a = nullptr;
+  ErrorBlock *e = memblock_alloc(&a, INT64_MAX - 64);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->number, 2);
+  EXPECT_EQ(a, nullptr);
+}
+
+}  // namespace
