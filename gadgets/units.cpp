@@ -13,3 +13,34 @@ int32_t muldiv(int32_t a, int32_t b, int32_t c) {
 }
 
 int32_t muldiv_trunc(int32_t a, int32_t b, int32_t c) { return (int32_t)((int64_t)a * b / c); }
+
+namespace {
+
+struct UnitsScreen {
+  int32_t dpi_x;
+  int32_t dpi_y;
+  int32_t height_px;
+};
+
+UnitsScreen screen = {96, 96, 1440};
+
+}  // namespace
+
+void units_screen_set(int32_t dpi_x, int32_t dpi_y, int32_t height_px) {
+  screen.dpi_x = dpi_x;
+  screen.dpi_y = dpi_y;
+  screen.height_px = height_px;
+}
+
+int32_t units_screen_dpi_x() { return screen.dpi_x; }
+int32_t units_screen_dpi_y() { return screen.dpi_y; }
+int32_t units_screen_height_px() { return screen.height_px; }
+
+int32_t units_to_px_x(int32_t units) { return muldiv(units, screen.dpi_x, 180); }
+int32_t px_to_units_x(int32_t px) { return muldiv(px, 180, screen.dpi_x); }
+int32_t units_to_px_y(int32_t units) { return muldiv(units, screen.dpi_y, 180); }
+int32_t px_to_units_y(int32_t px) { return muldiv(px, 180, screen.dpi_y); }
+int32_t units_to_screen_y(int32_t units) {
+  return screen.height_px - muldiv(units, screen.dpi_y, 180);
+}
+int32_t screen_y_to_units(int32_t px) { return muldiv(screen.height_px - px, 180, screen.dpi_y); }

@@ -1,0 +1,79 @@
+// Saving the vector image as an Enhanced Metafile. The writer is a drawing
+// target of its own: pl_render's primitives become the EMF records a Windows
+// metafile device would record for the same calls, written directly, so the
+// output is the same on every platform.
+#ifndef ZARIR_FORMATS_EMF_H
+#define ZARIR_FORMATS_EMF_H
+
+#include <cstdint>
+
+#include "engine/pathlist.h"
+#include "services/error.h"
+
+// The reference display a metafile is recorded for: it sets the picture
+// frame (a logical unit is one of its pixels), the sizes in the header, and
+// the resolution that stands in for a bitmap without one.
+struct EmfDisplay {
+  int32_t width_px;   // HORZRES
+  int32_t height_px;  // VERTRES
+  int32_t width_mm;   // HORZSIZE
+  int32_t height_mm;  // VERTSIZE
+  int32_t dpi_x;      // logical resolution (LOGPIXELSX)
+  int32_t dpi_y;
+};
+
+// Exactly 96 dpi everywhere: 1920 x 1440 pixels on 508 x 381 mm. The
+// command-line tracer records for this display so that its files are the same
+// on every platform, and consumers that honour the header draw one logical
+// unit as one pixel.
+extern const EmfDisplay emf_model_display;
+
+// A bitmap's size in toolkit units (1/180 inch): width x 180 / x dpi and
+// height x 180 / y dpi, truncated, where a resolution of 0 (none in the file)
+// is replaced by the display's. A result that does not fit 32 bits is 0.
+void emf_picture_size(int32_t width_px, int32_t height_px, int32_t x_dpi, int32_t y_dpi,
+                      const EmfDisplay *display, int32_t *width_units, int32_t *height_units);
+
+struct EmfWriter;
+
+// Starts a recording of width x height logical units for the display. The
+// description is the application name, a NUL and the picture name (both may
+// be empty). On success *writer is the recording, made the current graphics
+// state's drawing target; on error it is null and nothing is left open.
+ErrorBlock *emf_begin(const char *path, int32_t width, int32_t height, EmfWriter **writer,
+                      const char *description, const EmfDisplay *display);
+// Releases the recording's pens and brushes, ends the file and puts it in
+// place at the path given to emf_begin (an earlier file there is replaced
+// only once the new one is complete). Always frees the writer. Returns the
+// earlier error when one is given, else the first error of its own.
+ErrorBlock *emf_end(ErrorBlock *earlier, EmfWriter *writer);
+
+// Records the whole path list onto the picture (0, 0)-(width, height), top
+// edge at y = 0, and saves it as path.
+ErrorBlock *save_vector_emf(const char *path, const PathList *list, int32_t width,
+                            int32_t height, const EmfDisplay *display);
+
+// EMF record types the writer produces (the EMR_ numbers of the format).
+enum {
+  EMFREC_HEADER = 1,
+  EMFREC_POLYBEZIERTO = 5,
+  EMFREC_SETWINDOWEXTEX = 9,
+  EMFREC_EOF = 14,
+  EMFREC_SETPIXELV = 15,
+  EMFREC_SETPOLYFILLMODE = 19,
+  EMFREC_SETROP2 = 20,
+  EMFREC_SETTEXTALIGN = 22,
+  EMFREC_MOVETOEX = 27,
+  EMFREC_SELECTOBJECT = 37,
+  EMFREC_CREATEPEN = 38,
+  EMFREC_CREATEBRUSHINDIRECT = 39,
+  EMFREC_DELETEOBJECT = 40,
+  EMFREC_LINETO = 54,
+  EMFREC_BEGINPATH = 59,
+  EMFREC_ENDPATH = 60,
+  EMFREC_CLOSEFIGURE = 61,
+  EMFREC_STROKEANDFILLPATH = 63,
+  EMFREC_POLYBEZIERTO16 = 88,
+};
+
+#endif

@@ -1,0 +1,73 @@
+#include "formats/outfile.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "services/memblock.h"
+
+void outbuf_put(OutBuffer *buffer, const void *data, int64_t count) {
+  if (buffer->failed || count <= 0) return;
+  if (buffer->used + count > buffer->capacity) {
+    int64_t capacity = buffer->capacity ? buffer->capacity : 4096;
+    while (capacity < buffer->used + count) capacity *= 2;
+    ErrorBlock *e = buffer->bytes ? memblock_extend(&buffer->bytes, capacity)
+                                  : memblock_alloc(&buffer->bytes, capacity);
+    if (e) {
+      buffer->failed = 1;
+      return;
+    }
+    buffer->capacity = capacity;
+  }
+  memcpy(buffer->bytes + buffer->used, data, (size_t)count);
+  buffer->used += count;
+}
+
+void outbuf_put_u32(OutBuffer *buffer, uint32_t value) {
+  uint8_t b[4] = {(uint8_t)value, (uint8_t)(value >> 8), (uint8_t)(value >> 16),
+                  (uint8_t)(value >> 24)};
+  outbuf_put(buffer, b, 4);
+}
+
+void outbuf_put_text(OutBuffer *buffer, const char *text) {
+  outbuf_put(buffer, text, (int64_t)strlen(text));
+}
+
+void outbuf_printf(OutBuffer *buffer, const char *format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  int n = vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (n < 0) return;
+  outbuf_put(buffer, text, n < (int)sizeof text ? n : (int)sizeof text - 1);
+}
+
+void outbuf_free(OutBuffer *buffer) {
+  memblock_free(&buffer->bytes);
+  buffer->used = buffer->capacity = 0;
+  buffer->failed = 0;
+}
+
+ErrorBlock *outfile_replace(const char *path, const OutBuffer *buffer) {
+  if (buffer->failed) return error_raise(ERR_MEMORY);
+  char temp[300];
+  if (snprintf(temp, sizeof temp, "%s.tmp", path) >= (int)sizeof temp)
+    return error_make(ERR_WRITE, "Cannot write %s: the path is too long", path);
+  FILE *f = fopen(temp, "wb");
+  if (!f) return error_make(ERR_WRITE, "Cannot create %s", temp);
+  bool ok = fwrite(buffer->bytes, 1, (size_t)buffer->used, f) == (size_t)buffer->used;
+  ok = (fclose(f) == 0) && ok;
+  if (!ok) {
+    remove(temp);
+    return error_raise(ERR_WRITE);
+  }
+#ifdef _WIN32
+  remove(path);  // the C library's rename does not replace on Windows
+#endif
+  if (rename(temp, path) != 0) {
+    remove(temp);
+    return error_make(ERR_WRITE, "Cannot rename %s to %s", temp, path);
+  }
+  return nullptr;
+}
