@@ -57,21 +57,3 @@ uint8_t *frame_row(const BitmapFrame *frame, int32_t row) {
 void frame_clear(BitmapFrame *frame) {
   if (frame->pixels) memset(frame->pixels, 0, (size_t)frame->row_stride * frame->height);
 }
-
-int32_t frame_pixel(int32_t x, int32_t row, const BitmapFrame *frame) {
-  int32_t bits = frame->bits;
-  if (bits != 1 && bits != 2 && bits != 4 && bits != 8) return 0;
-  int64_t bit_index = (int64_t)x * bits;
-  int32_t byte = frame_row(frame, row)[bit_index >> 3];
-  int32_t o = (int32_t)(bit_index & 7);
-  switch (bits) {
-    case 1:
-      return (byte >> (7 - o)) & 1;
-    case 2:
-      return (byte >> (6 - o)) & 3;
-    case 4:
-      return (byte >> (4 - o)) & 15;
-    default:
-      return byte;
-  }
-}

@@ -73,7 +73,23 @@ uint8_t *frame_row(const BitmapFrame *frame, int32_t row);
 // Zeroes every pixel byte.
 void frame_clear(BitmapFrame *frame);
 // The pixel value at column x of the row for 1, 2, 4 and 8 bits per pixel
-// (the palette index); 0 for any other depth. x and row must be inside.
-int32_t frame_pixel(int32_t x, int32_t row, const BitmapFrame *frame);
+// (the palette index); 0 for any other depth. x and row must be inside. Inline
+// because the tracer reads every pixel several times.
+inline int32_t frame_pixel(int32_t x, int32_t row, const BitmapFrame *frame) {
+  int32_t bits = frame->bits;
+  const uint8_t *line = frame->pixels + (int64_t)row * frame->row_stride;
+  switch (bits) {
+    case 8:
+      return line[x];
+    case 4:
+      return (line[x >> 1] >> (4 - ((x & 1) << 2))) & 15;
+    case 2:
+      return (line[x >> 2] >> (6 - ((x & 3) << 1))) & 3;
+    case 1:
+      return (line[x >> 3] >> (7 - (x & 7))) & 1;
+    default:
+      return 0;
+  }
+}
 
 #endif
