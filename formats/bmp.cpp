@@ -4,7 +4,8 @@
 
 #include "gadgets/units.h"
 #include "services/memblock.h"
-#if __has_include("services/stream.h")
+#include "services/sys.h"
+#if __has_include("services/stream.cpp")
 #include "services/stream.h"
 #define HAVE_STREAM 1
 #endif
@@ -336,6 +337,65 @@ ErrorBlock *stream_position(void *context, int32_t *position) {
 
 #endif
 
+// A file opened exactly as named, read through a buffer of its own.
+struct RawFile {
+  SysHandle handle;
+  uint8_t *buffer;  // owned MemBlock of RAW_BUFFER_BYTES
+  int32_t fill;     // valid bytes in the buffer
+  int32_t next;     // index of the next byte in the buffer
+  int32_t start;    // file offset of the buffer's first byte
+  int32_t at_end;
+};
+
+const int32_t RAW_BUFFER_BYTES = 32768;
+
+ErrorBlock *raw_refill(RawFile *f) {
+  f->start += f->fill;
+  f->next = f->fill = 0;
+  if (f->at_end) return nullptr;
+  uint32_t done = 0;
+  ErrorBlock *e = sys_read_file(f->handle, f->buffer, RAW_BUFFER_BYTES, &done);
+  f->fill = (int32_t)done;
+  if (done == 0) f->at_end = 1;
+  return e;
+}
+
+ErrorBlock *raw_get_byte(void *context, int32_t *value) {
+  RawFile *f = (RawFile *)context;
+  *value = -1;
+  if (f->next == f->fill) {
+    ErrorBlock *e = raw_refill(f);
+    if (e) return e;
+    if (f->fill == 0) return nullptr;
+  }
+  *value = f->buffer[f->next++];
+  return nullptr;
+}
+
+ErrorBlock *raw_read_block(void *context, void *destination, int32_t count) {
+  RawFile *f = (RawFile *)context;
+  uint8_t *out = (uint8_t *)destination;
+  while (count > 0) {
+    if (f->next == f->fill) {
+      ErrorBlock *e = raw_refill(f);
+      if (e) return e;
+      if (f->fill == 0) return error_raise(ERR_READ);
+    }
+    int32_t n = f->fill - f->next < count ? f->fill - f->next : count;
+    memcpy(out, f->buffer + f->next, (size_t)n);
+    f->next += n;
+    out += n;
+    count -= n;
+  }
+  return nullptr;
+}
+
+ErrorBlock *raw_position(void *context, int32_t *position) {
+  RawFile *f = (RawFile *)context;
+  *position = f->start + f->next;
+  return nullptr;
+}
+
 struct Memory {
   const uint8_t *data;
   size_t size;
@@ -385,6 +445,21 @@ ErrorBlock *bmp_read_memory(const uint8_t *data, size_t size, BitmapImage **slot
   Memory m = {data, size, 0};
   BmpSource source = {&m, memory_get_byte, memory_read_block, memory_position};
   return read_all(&source, slot);
+}
+
+ErrorBlock *bmp_read_as_given(const char *path, BitmapImage **slot) {
+  RawFile f = {};
+  ErrorBlock *e = sys_create_file(path, SYS_GENERIC_READ, SYS_FILE_SHARE_READ, SYS_OPEN_EXISTING,
+                                  SYS_ATTR_NORMAL, &f.handle);
+  if (e) return e;
+  e = memblock_alloc(&f.buffer, RAW_BUFFER_BYTES);
+  if (!e) {
+    BmpSource source = {&f, raw_get_byte, raw_read_block, raw_position};
+    e = read_all(&source, slot);
+  }
+  memblock_free(&f.buffer);
+  ErrorBlock *closing = sys_close_handle(f.handle);
+  return e ? e : closing;
 }
 
 #ifdef HAVE_STREAM

@@ -31,10 +31,13 @@ struct BmpSource {
   ErrorBlock *(*tell)(void *context, int32_t *position);
 };
 
-// Reads the file at path (opened as given, with no expansion of references
-// in it) into *slot, which holds a fresh BitmapImage from bitmap_new. On an
+// Reads the file at path through a Stream (which expands references in the
+// path) into *slot, which holds a fresh BitmapImage from bitmap_new. On an
 // error the image may hold a partly filled frame: the caller frees it.
 ErrorBlock *bmp_read(const char *path, BitmapImage **slot);
+// The same with the path opened exactly as given, without expansion: a file
+// name may hold angle brackets and quotes (the command-line tracer).
+ErrorBlock *bmp_read_as_given(const char *path, BitmapImage **slot);
 // The same from any source.
 ErrorBlock *bmp_read_source(const BmpSource *source, BitmapImage **slot);
 // The same from a block of memory.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "services/memblock.h"
+#include "services/sys.h"
 
 void outbuf_put(OutBuffer *buffer, const void *data, int64_t count) {
   if (buffer->failed || count <= 0) return;
@@ -49,25 +50,45 @@ void outbuf_free(OutBuffer *buffer) {
   buffer->failed = 0;
 }
 
+// The new file is complete on disk before it takes the old one's name.
+// Renaming is the C library's: it replaces the target atomically on POSIX;
+// on Windows it refuses an existing target, which is then removed first.
 ErrorBlock *outfile_replace(const char *path, const OutBuffer *buffer) {
   if (buffer->failed) return error_raise(ERR_MEMORY);
   char temp[300];
   if (snprintf(temp, sizeof temp, "%s.tmp", path) >= (int)sizeof temp)
-    return error_make(ERR_WRITE, "Cannot write %s: the path is too long", path);
-  FILE *f = fopen(temp, "wb");
-  if (!f) return error_make(ERR_WRITE, "Cannot create %s", temp);
-  bool ok = fwrite(buffer->bytes, 1, (size_t)buffer->used, f) == (size_t)buffer->used;
-  ok = (fclose(f) == 0) && ok;
-  if (!ok) {
-    remove(temp);
-    return error_raise(ERR_WRITE);
+    return error_make(ERR_WRITE, "Cannot write %.200s: the path is too long", path);
+  SysHandle file;
+  ErrorBlock *e = sys_create_file(temp, SYS_GENERIC_WRITE, 0, SYS_CREATE_ALWAYS, SYS_ATTR_NORMAL,
+                                  &file);
+  if (e) return e;
+  int64_t written = 0;
+  while (!e && written < buffer->used) {
+    int64_t left = buffer->used - written;
+    uint32_t chunk = left > (1 << 30) ? (1u << 30) : (uint32_t)left;
+    uint32_t done = 0;
+    e = sys_write_file(file, buffer->bytes + written, chunk, &done);
+    if (!e && done == 0) e = error_raise(ERR_WRITE);
+    written += done;
   }
-#ifdef _WIN32
-  remove(path);  // the C library's rename does not replace on Windows
-#endif
-  if (rename(temp, path) != 0) {
+  ErrorBlock *closing = sys_close_handle(file);
+  if (!e) e = closing;
+  if (e) {
     remove(temp);
-    return error_make(ERR_WRITE, "Cannot rename %s to %s", temp, path);
+    return e;
+  }
+  int failed = rename(temp, path);
+#ifdef _WIN32
+  if (failed) {
+    uint32_t attributes = 0;
+    if (!sys_get_file_attributes(path, &attributes) && !(attributes & SYS_ATTR_DIRECTORY) &&
+        remove(path) == 0)
+      failed = rename(temp, path);
+  }
+#endif
+  if (failed) {
+    remove(temp);
+    return error_make(ERR_WRITE, "Cannot replace %.200s with the new file", path);
   }
   return nullptr;
 }

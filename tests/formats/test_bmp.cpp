@@ -452,7 +452,7 @@ TEST(BmpReader, RefusedMemoryGivesErrorTwoAndLeaksNothing) {
   }
 }
 
-#if __has_include("services/stream.h")
+#if __has_include("services/stream.cpp")
 TEST(BmpReader, ReadsFilesThroughTheStream) {
   BitmapImage *image = nullptr;
   ASSERT_EQ(bitmap_new(&image), nullptr);
@@ -468,5 +468,24 @@ TEST(BmpReader, ReadsFilesThroughTheStream) {
   bitmap_free(&image);
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+TEST(BmpReader, ReadsFilesByTheirExactName) {
+  BitmapImage *image = nullptr;
+  ASSERT_EQ(bitmap_new(&image), nullptr);
+  ErrorBlock *e = bmp_read_as_given(suite("g/pal8.bmp").c_str(), &image);
+  ASSERT_EQ(e, nullptr) << e->text;
+  EXPECT_EQ(picture_hash(image->image.frame), 0x510C2814u);
+  bitmap_free(&image);
+
+  ASSERT_EQ(bitmap_new(&image), nullptr);
+  e = bmp_read_as_given(suite("g/<no such file>.bmp").c_str(), &image);
+  ASSERT_NE(e, nullptr);
+  EXPECT_NE(strstr(e->text, "CreateFile"), nullptr) << e->text;
+  bitmap_free(&image);
+}
 
 }  // namespace

@@ -1,0 +1,289 @@
+#include "cli/tracer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "cli/dump.h"
+#include "engine/render.h"
+#include "engine/trace.h"
+#include "formats/bmp.h"
+#include "formats/emf.h"
+#include "formats/svg.h"
+#include "services/error.h"
+#include "services/sys.h"
+#include "services/sys_console.h"
+#include "services/text.h"
+
+extern const unsigned char cli_messages_text[];
+extern const unsigned cli_messages_text_size;
+
+namespace {
+
+const char USAGE[] =
+    "Usage: zarir-trace [options] INPUT.bmp...\n"
+    "Traces each bitmap (up to 256 colours) into filled paths of lines and\n"
+    "Bezier curves and writes them beside it, or to OUTPUT with -o.\n"
+    "\n"
+    "  -o OUTPUT          write to OUTPUT (one input only)\n"
+    "  --format FORMAT    emf (default), svg, or pathlist (text on standard output)\n"
+    "  --error E          curve-fitting error in pixels, 0.001 to 10 (default 0.6)\n"
+    "  --info             show the size, memory, resolution and colours; no tracing\n"
+    "  --timing           show the time spent reading, tracing and writing\n"
+    "  --help             show this help\n"
+    "  --version          show the version\n"
+    "\n"
+    "Pictures are recorded for a display of exactly 96 dots per inch, so the\n"
+    "files are the same on every platform. Exit status: 0 when every input was\n"
+    "done, 1 otherwise.\n";
+
+enum Format { FORMAT_EMF, FORMAT_SVG, FORMAT_PATHLIST };
+
+struct Options {
+  Format format = FORMAT_EMF;
+  double error = TRACE_ERROR_DEFAULT;
+  const char *output = nullptr;
+  bool info = false;
+  bool timing = false;
+};
+
+// Error texts are table rows such as "{ERD}"; with no messages store loaded
+// the block holds the bare token. Look it up in the built-in messages file.
+void error_text(const ErrorBlock *e, char *text, int size) {
+  text_copy_bounded(text, e->text, size);
+  const char *row = error_token(e->number);
+  size_t row_length = strlen(row);
+  if (row_length < 3 || row[0] != '{' || row[row_length - 1] != '}') return;
+  if (strlen(e->text) != row_length - 2 || strncmp(e->text, row + 1, row_length - 2) != 0) return;
+  const char *p = (const char *)cli_messages_text;
+  const char *end = p + cli_messages_text_size;
+  while (p < end) {
+    const char *line_end = (const char *)memchr(p, '\n', (size_t)(end - p));
+    if (!line_end) line_end = end;
+    const char *colon = (const char *)memchr(p, ':', (size_t)(line_end - p));
+    if (colon && (size_t)(colon - p) == row_length - 2 && strncmp(p, row + 1, row_length - 2) == 0) {
+      const char *t = colon + 1, *t_end = line_end;
+      if (t_end > t && t_end[-1] == '\r') t_end--;
+      int n = (int)(t_end - t) < size - 1 ? (int)(t_end - t) : size - 1;
+      memcpy(text, t, (size_t)n);
+      text[n] = '\0';
+      return;
+    }
+    p = line_end + 1;
+  }
+}
+
+void report(FILE *err, const char *file, const ErrorBlock *e) {
+  char text[ERROR_TEXT_BYTES];
+  error_text(e, text, sizeof text);
+  // System messages may hold line breaks; keep the report on one line.
+  for (char *c = text; *c; c++)
+    if (*c == '\r' || *c == '\n') *c = ' ';
+  for (char *c = text; *c; c++)
+    while (c[0] == ' ' && c[1] == ' ') memmove(c, c + 1, strlen(c));
+  fprintf(err, "zarir-trace: %s: %s\n", file, text);
+}
+
+// The output path: the input with its extension replaced (or added).
+bool output_beside(const char *input, const char *extension, char *path, size_t size) {
+  size_t n = strlen(input);
+  size_t dot = n;
+  for (size_t i = n; i > 0; i--) {
+    char c = input[i - 1];
+    if (c == '/' || c == '\\') break;
+    if (c == '.') {
+      dot = i - 1;
+      break;
+    }
+  }
+  if (dot + 1 + strlen(extension) + 1 > size) return false;
+  memcpy(path, input, dot);
+  path[dot] = '.';
+  strcpy(path + dot + 1, extension);
+  return true;
+}
+
+struct Progress {
+  FILE *err;
+  const char *file;
+  bool shown;
+  int32_t regions;
+  uint32_t last_ms;
+};
+
+ErrorBlock *progress_region(void *user, const PathList *, int32_t) {
+  Progress *p = (Progress *)user;
+  p->regions++;
+  uint32_t now = sys_tick_ms();
+  if (p->err && now - p->last_ms >= 200) {
+    fprintf(p->err, "\rzarir-trace: %s: %d regions", p->file, (int)p->regions);
+    fflush(p->err);
+    p->shown = true;
+    p->last_ms = now;
+  }
+  return nullptr;
+}
+
+int32_t progress_cancel(void *) { return sys_interrupted() ? 1 : 0; }
+
+void print_info(FILE *out, const char *file, const BitmapFrame &f) {
+  fprintf(out, "%s\n", file);
+  fprintf(out, "  Size (pixels):    X %d Y %d\n", (int)f.width, (int)f.height);
+  fprintf(out, "  Memory (bytes):   %s\n", format_size(f.row_stride * f.height));
+  fprintf(out, "  Resolution (dpi): X %d Y %d\n", (int)f.x_resolution, (int)f.y_resolution);
+  if (f.bits <= 8) fprintf(out, "  Colours:          %d\n", 1 << f.bits);
+  else fprintf(out, "  Colours:          %s\n", f.bits == 16 ? "32 thousand" : "16 million");
+}
+
+// Traces one file. Returns true on success; errors are reported here.
+bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *cancelled_all) {
+  uint32_t t0 = sys_tick_ms();
+  TracerDocument doc = {};
+  ErrorBlock *e = bitmap_new(&doc.bitmap);
+  if (!e) e = bmp_read_as_given(input, &doc.bitmap);
+  if (e) {
+    report(err, input, e);
+    bitmap_free(&doc.bitmap);
+    return false;
+  }
+  const BitmapFrame &frame = doc.bitmap->image.frame;
+  if (o.info) {
+    print_info(out, input, frame);
+    bitmap_free(&doc.bitmap);
+    return true;
+  }
+
+  uint32_t t1 = sys_tick_ms();
+  trace_bitmap_loaded(&doc);
+  Progress progress = {sys_stderr_is_terminal() ? err : nullptr, input, false, 0, t1};
+  TraceCallbacks callbacks = {};
+  callbacks.user = &progress;
+  callbacks.draw_new_paths = progress_region;
+  callbacks.cancel_requested = progress_cancel;
+  TraceSettings settings = {o.error, &callbacks};
+  int32_t cancelled = 0;
+  e = trace_bitmap(&doc, &settings, &cancelled);
+  if (progress.shown) fprintf(err, "\r\033[K");
+  uint32_t t2 = sys_tick_ms();
+
+  bool ok = false;
+  if (e) {
+    report(err, input, e);
+  } else if (cancelled) {
+    fprintf(err, "zarir-trace: %s: cancelled\n", input);
+    *cancelled_all = true;
+  } else if (o.format == FORMAT_PATHLIST) {
+    ok = dump_pathlist(out, doc.vector);
+    if (!ok) fprintf(err, "zarir-trace: %s: cannot write the path list\n", input);
+  } else {
+    char beside[300];
+    const char *path = o.output;
+    if (!path) {
+      if (!output_beside(input, o.format == FORMAT_SVG ? "svg" : "emf", beside, sizeof beside)) {
+        fprintf(err, "zarir-trace: %s: the output path is too long\n", input);
+        path = nullptr;
+      } else {
+        path = beside;
+      }
+    }
+    if (path) {
+      const EmfDisplay *display = &emf_model_display;
+      int32_t w, h;
+      emf_picture_size(frame.width, frame.height, frame.x_resolution, frame.y_resolution, display,
+                       &w, &h);
+      e = o.format == FORMAT_SVG ? save_vector_svg(path, doc.vector, w, h)
+                                 : save_vector_emf(path, doc.vector, w, h, display);
+      if (e) report(err, path, e);
+      ok = !e;
+    }
+  }
+  uint32_t t3 = sys_tick_ms();
+  if (o.timing)
+    fprintf(err, "zarir-trace: %s: read %u ms, trace %u ms, write %u ms\n", input,
+            (unsigned)(t1 - t0), (unsigned)(t2 - t1), (unsigned)(t3 - t2));
+  pl_discard(&doc.vector);
+  bitmap_free(&doc.bitmap);
+  return ok;
+}
+
+bool parse_error(const char *text, double *value) {
+  char *end = nullptr;
+  double v = strtod(text, &end);
+  if (end == text || *end != '\0' || !(v >= 0.001 && v <= 10)) return false;
+  *value = v;
+  return true;
+}
+
+}  // namespace
+
+int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
+  static ErrorTableLink toolkit_link, app_link;
+  error_tables_reset();
+  error_table_register(error_toolkit_rows, &toolkit_link);
+  error_table_register(error_app_rows, &app_link);
+  Options o;
+  int first_input = argc;
+  int inputs = 0;
+  bool only_inputs = false;
+  // Inputs are collected in place: argv is rearranged so they follow each
+  // other from first_input.
+  char **files = argv + 1;
+  for (int i = 1; i < argc; i++) {
+    const char *a = argv[i];
+    if (only_inputs || a[0] != '-' || a[1] == '\0') {
+      files[inputs++] = argv[i];
+      continue;
+    }
+    if (!strcmp(a, "--")) {
+      only_inputs = true;
+    } else if (!strcmp(a, "--help") || !strcmp(a, "-h")) {
+      fputs(USAGE, out);
+      return 0;
+    } else if (!strcmp(a, "--version")) {
+      fputs("zarir-trace 2.20\n", out);
+      return 0;
+    } else if (!strcmp(a, "--info")) {
+      o.info = true;
+    } else if (!strcmp(a, "--timing")) {
+      o.timing = true;
+    } else if (!strcmp(a, "-o") || !strcmp(a, "--format") || !strcmp(a, "--error")) {
+      if (i + 1 >= argc) {
+        fprintf(err, "zarir-trace: %s needs a value\n%s", a, USAGE);
+        return 1;
+      }
+      const char *v = argv[++i];
+      if (a[1] == 'o') {
+        o.output = v;
+      } else if (!strcmp(a, "--format")) {
+        if (!strcmp(v, "emf")) o.format = FORMAT_EMF;
+        else if (!strcmp(v, "svg")) o.format = FORMAT_SVG;
+        else if (!strcmp(v, "pathlist")) o.format = FORMAT_PATHLIST;
+        else {
+          fprintf(err, "zarir-trace: unknown format \"%s\" (emf, svg or pathlist)\n", v);
+          return 1;
+        }
+      } else if (!parse_error(v, &o.error)) {
+        fprintf(err, "zarir-trace: the error must be a number from 0.001 to 10, not \"%s\"\n", v);
+        return 1;
+      }
+    } else {
+      fprintf(err, "zarir-trace: unknown option %s\n%s", a, USAGE);
+      return 1;
+    }
+  }
+  (void)first_input;
+  if (inputs == 0) {
+    fprintf(err, "zarir-trace: no input file\n%s", USAGE);
+    return 1;
+  }
+  if (o.output && inputs > 1) {
+    fprintf(err, "zarir-trace: -o takes one input file, not %d\n", inputs);
+    return 1;
+  }
+
+  sys_catch_interrupt();
+  bool all_ok = true;
+  bool cancelled = false;
+  for (int i = 0; i < inputs && !cancelled; i++)
+    if (!trace_one(files[i], o, out, err, &cancelled)) all_ok = false;
+  return all_ok ? 0 : 1;
+}
