@@ -191,7 +191,7 @@ bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *
       emf_picture_size(frame.width, frame.height, frame.x_resolution, frame.y_resolution, display,
                        &w, &h);
       e = o.format == FORMAT_SVG ? save_vector_svg(path, doc.vector, w, h)
-                                 : save_vector_emf(path, doc.vector, w, h, display);
+                                 : save_vector_emf(path, doc.vector, w, h, display, EMF_SKIP_END_PIXELS);
       if (e) report(err, path, e);
       ok = !e;
     }

@@ -66,6 +66,7 @@ struct EmfWriter {
   Rect bounds;    // what was drawn, for the header
   int32_t width, height;
   EmfDisplay display;
+  uint32_t flags;  // EMF_SKIP_END_PIXELS
 };
 
 namespace {
@@ -152,7 +153,7 @@ void emf_line(void *context, int32_t x, int32_t y) {
   }
   record2(w, EMFREC_LINETO, x, y);
   uint32_t pixel[3] = {(uint32_t)x, (uint32_t)y, w->colour};
-  record(w, EMFREC_SETPIXELV, pixel, 3);
+  if (!(w->flags & EMF_SKIP_END_PIXELS)) record(w, EMFREC_SETPIXELV, pixel, 3);
   w->cur_x = x;
   w->cur_y = y;
 }
@@ -273,7 +274,7 @@ void emf_picture_size(int32_t width_px, int32_t height_px, int32_t x_dpi, int32_
 }
 
 ErrorBlock *emf_begin(const char *path, int32_t width, int32_t height, EmfWriter **writer,
-                      const char *description, const EmfDisplay *display) {
+                      const char *description, const EmfDisplay *display, uint32_t flags) {
   *writer = nullptr;
   size_t path_length = strlen(path);
   if (path_length >= sizeof(((EmfWriter *)nullptr)->path))
@@ -288,6 +289,7 @@ ErrorBlock *emf_begin(const char *path, int32_t width, int32_t height, EmfWriter
   w->width = width;
   w->height = height;
   w->display = *display;
+  w->flags = flags;
   w->live_handles = w->max_handles = 1;
   w->handle_used[0] = 1;
   w->bounds = EMPTY_RECT;
@@ -384,10 +386,10 @@ ErrorBlock *emf_end(ErrorBlock *earlier, EmfWriter *w) {
 }
 
 ErrorBlock *save_vector_emf(const char *path, const PathList *list, int32_t width,
-                            int32_t height, const EmfDisplay *display) {
+                            int32_t height, const EmfDisplay *display, uint32_t flags) {
   static const char description[] = "Zarir\0";  // application name, empty picture name
   EmfWriter *writer = nullptr;
-  ErrorBlock *e = emf_begin(path, width, height, &writer, description, display);
+  ErrorBlock *e = emf_begin(path, width, height, &writer, description, display, flags);
   if (e) return e;
   pl_render(0, height, width, -height, list, 0);
   return emf_end(nullptr, writer);

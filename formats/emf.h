@@ -36,12 +36,20 @@ void emf_picture_size(int32_t width_px, int32_t height_px, int32_t x_dpi, int32_
 
 struct EmfWriter;
 
+enum {
+  // Leave out the EMR_SETPIXELV that follows each line inside a path. A
+  // metafile device records one for every line's end pixel, which the
+  // outline covers anyway; some importers (Inkscape's) break the path at
+  // each of them and draw nothing. The command-line tracer sets this.
+  EMF_SKIP_END_PIXELS = 1,
+};
+
 // Starts a recording of width x height logical units for the display. The
 // description is the application name, a NUL and the picture name (both may
 // be empty). On success *writer is the recording, made the current graphics
 // state's drawing target; on error it is null and nothing is left open.
 ErrorBlock *emf_begin(const char *path, int32_t width, int32_t height, EmfWriter **writer,
-                      const char *description, const EmfDisplay *display);
+                      const char *description, const EmfDisplay *display, uint32_t flags);
 // Releases the recording's pens and brushes, ends the file and puts it in
 // place at the path given to emf_begin (an earlier file there is replaced
 // only once the new one is complete). Always frees the writer. Returns the
@@ -49,9 +57,9 @@ ErrorBlock *emf_begin(const char *path, int32_t width, int32_t height, EmfWriter
 ErrorBlock *emf_end(ErrorBlock *earlier, EmfWriter *writer);
 
 // Records the whole path list onto the picture (0, 0)-(width, height), top
-// edge at y = 0, and saves it as path.
+// edge at y = 0, and saves it as path. flags: 0 or EMF_SKIP_END_PIXELS.
 ErrorBlock *save_vector_emf(const char *path, const PathList *list, int32_t width,
-                            int32_t height, const EmfDisplay *display);
+                            int32_t height, const EmfDisplay *display, uint32_t flags);
 
 // EMF record types the writer produces (the EMR_ numbers of the format).
 enum {
