@@ -1,0 +1,230 @@
+// The metafile and SVG writers: the records written for a small path list,
+// the header, and what happens to an earlier file when a save fails.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formats/emf.h"
+#include "formats/svg.h"
+#include "services/memblock.h"
+
+namespace {
+
+std::vector<uint8_t> load(const std::string &path) {
+  std::vector<uint8_t> data;
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f) return data;
+  int c;
+  while ((c = fgetc(f)) >= 0) data.push_back((uint8_t)c);
+  fclose(f);
+  return data;
+}
+
+bool exists(const std::string &path) {
+  FILE *f = fopen(path.c_str(), "rb");
+  if (f) fclose(f);
+  return f != nullptr;
+}
+
+uint32_t u32(const std::vector<uint8_t> &b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
+}
+
+std::string temp_path(const char *leaf) {
+  return testing::TempDir() + "zarir-formats-" + leaf;
+}
+
+struct Record {
+  uint32_t type;
+  std::vector<uint32_t> params;  // the words after type and size
+};
+
+std::vector<Record> records_of(const std::vector<uint8_t> &b) {
+  std::vector<Record> out;
+  for (size_t at = 0; at + 8 <= b.size();) {
+    uint32_t size = u32(b, at + 4);
+    if (size < 8 || at + size > b.size()) break;
+    Record r{u32(b, at), {}};
+    for (size_t p = at + 8; p + 4 <= at + size; p += 4) r.params.push_back(u32(b, p));
+    out.push_back(r);
+    at += size;
+  }
+  return out;
+}
+
+struct WriterFixture : testing::Test {
+  PathList *list = nullptr;
+  void SetUp() override {
+    ASSERT_EQ(pl_start(&list), nullptr);
+    // Two regions in a box of 4 x 2 pixels.
+    pl_box_add(0, 0, list);
+    pl_box_add(1024, 512, list);
+    pl_colour(0x0000FF00, 0, list);  // red
+    pl_path_start(list);
+    pl_move(0, 0, list);
+    pl_line(1024, 0, list);
+    pl_curve(1024, 256, 512, 512, 0, 512, list);
+    pl_path_fill(list);
+    pl_colour(0xFF000000, 0, list);  // blue
+    pl_path_start(list);
+    pl_move(0, 512, list);
+    pl_line(512, 0, list);
+    pl_path_fill(list);
+    pl_end(list);
+  }
+  void TearDown() override { pl_discard(&list); }
+};
+
+const uint32_t STOCK = 0x80000000u;
+const uint32_t EMPTY = 0xFFFFFFFFu;  // -1
+
+TEST_F(WriterFixture, RecordsFollowTheRendererInOrder) {
+  std::string path = temp_path("order.emf");
+  ASSERT_EQ(save_vector_emf(path.c_str(), list, 180, 90, &emf_model_display, 0), nullptr);
+  std::vector<uint8_t> b = load(path);
+  std::vector<Record> r = records_of(b);
+
+  // Picture 180 x 90 units: x = 0..180, y from 90 (box bottom) to 0.
+  const std::vector<Record> expected = {
+      {EMFREC_SETWINDOWEXTEX, {180, 90}},
+      {EMFREC_MOVETOEX, {0, 0}},
+      {EMFREC_SETTEXTALIGN, {0}},
+      {EMFREC_SETROP2, {13}},  // black, before anything else
+      {EMFREC_CREATEBRUSHINDIRECT, {1, 0, 0, 0}},
+      {EMFREC_SELECTOBJECT, {1}},
+      {EMFREC_CREATEPEN, {2, 0, 0, 0, 0}},
+      {EMFREC_SELECTOBJECT, {2}},
+      {EMFREC_SETPOLYFILLMODE, {2}},
+      {EMFREC_SETROP2, {13}},  // red: new objects first, then the old ones go
+      {EMFREC_CREATEBRUSHINDIRECT, {3, 0, 0xFF, 0}},
+      {EMFREC_SELECTOBJECT, {3}},
+      {EMFREC_DELETEOBJECT, {1}},
+      {EMFREC_CREATEPEN, {1, 0, 0, 0, 0xFF}},
+      {EMFREC_SELECTOBJECT, {1}},
+      {EMFREC_DELETEOBJECT, {2}},
+      {EMFREC_BEGINPATH, {}},
+      {EMFREC_MOVETOEX, {0, 90}},
+      {EMFREC_LINETO, {180, 90}},
+      {EMFREC_SETPIXELV, {180, 90, 0xFF}},
+      {EMFREC_POLYBEZIERTO16, {0, 0, EMPTY, EMPTY, 3, 180 | 45u << 16, 90, 0}},
+      {EMFREC_CLOSEFIGURE, {}},
+      {EMFREC_ENDPATH, {}},
+      {EMFREC_STROKEANDFILLPATH, {0, 0, 180, 90}},
+      {EMFREC_SETROP2, {13}},  // blue
+      {EMFREC_CREATEBRUSHINDIRECT, {2, 0, 0xFF0000, 0}},
+      {EMFREC_SELECTOBJECT, {2}},
+      {EMFREC_DELETEOBJECT, {3}},
+      {EMFREC_CREATEPEN, {3, 0, 0, 0, 0xFF0000}},
+      {EMFREC_SELECTOBJECT, {3}},
+      {EMFREC_DELETEOBJECT, {1}},
+      {EMFREC_BEGINPATH, {}},
+      {EMFREC_MOVETOEX, {0, 0}},
+      {EMFREC_LINETO, {90, 90}},
+      {EMFREC_SETPIXELV, {90, 90, 0xFF0000}},
+      {EMFREC_CLOSEFIGURE, {}},
+      {EMFREC_ENDPATH, {}},
+      {EMFREC_STROKEANDFILLPATH, {0, 0, 90, 90}},
+      {EMFREC_SELECTOBJECT, {STOCK | 0}},  // WHITE_BRUSH back
+      {EMFREC_DELETEOBJECT, {2}},
+      {EMFREC_SELECTOBJECT, {STOCK | 7}},  // BLACK_PEN back
+      {EMFREC_DELETEOBJECT, {3}},
+      {EMFREC_EOF, {0, 16, 20}},
+  };
+  ASSERT_EQ(r.size(), expected.size() + 1);
+  EXPECT_EQ(r[0].type, (uint32_t)EMFREC_HEADER);
+  for (size_t i = 0; i < expected.size(); i++) {
+    EXPECT_EQ(r[i + 1].type, expected[i].type) << "record " << i + 1;
+    EXPECT_EQ(r[i + 1].params, expected[i].params) << "record " << i + 1;
+  }
+
+  // Header: bounds of what was drawn, frame for 180 x 90 pixels of a 96 dpi
+  // display in 0.01 mm, sizes, counts and "Zarir\0\0" as UTF-16.
+  EXPECT_EQ(u32(b, 4), 124u);
+  EXPECT_EQ(u32(b, 8), 0u);
+  EXPECT_EQ(u32(b, 16), 180u);
+  EXPECT_EQ(u32(b, 20), 90u);
+  EXPECT_EQ(u32(b, 32), 4762u);  // 180 * 508 * 100 / 1920
+  EXPECT_EQ(u32(b, 36), 2381u);  // 90 * 381 * 100 / 1440
+  EXPECT_EQ(u32(b, 40), 0x464D4520u);
+  EXPECT_EQ(u32(b, 44), 0x10000u);
+  EXPECT_EQ(u32(b, 48), (uint32_t)b.size());
+  EXPECT_EQ(u32(b, 52), (uint32_t)r.size());
+  EXPECT_EQ(u32(b, 56), 4u);  // handles: the metafile and at most three objects
+  EXPECT_EQ(u32(b, 60), 8u);
+  EXPECT_EQ(u32(b, 64), 108u);
+  EXPECT_EQ(u32(b, 72), 1920u);
+  EXPECT_EQ(u32(b, 76), 1440u);
+  EXPECT_EQ(u32(b, 80), 508u);
+  EXPECT_EQ(u32(b, 84), 381u);
+  EXPECT_EQ(u32(b, 100), 508000u);
+  const char16_t text[] = u"Zarir\0\0\0";
+  EXPECT_EQ(memcmp(b.data() + 108, text, 16), 0);
+  remove(path.c_str());
+}
+
+TEST_F(WriterFixture, TheCommandLineFormLeavesOutEndPixels) {
+  std::string path = temp_path("nopixels.emf");
+  ASSERT_EQ(save_vector_emf(path.c_str(), list, 180, 90, &emf_model_display, EMF_SKIP_END_PIXELS),
+            nullptr);
+  for (const Record &r : records_of(load(path))) EXPECT_NE(r.type, (uint32_t)EMFREC_SETPIXELV);
+  remove(path.c_str());
+}
+
+TEST(EmfPictureSize, ComesFromTheResolutionOrTheDisplays) {
+  int32_t w, h;
+  emf_picture_size(300, 150, 300, 300, &emf_model_display, &w, &h);
+  EXPECT_EQ(w, 180);
+  EXPECT_EQ(h, 90);
+  emf_picture_size(300, 150, 0, 0, &emf_model_display, &w, &h);
+  EXPECT_EQ(w, 562);
+  EXPECT_EQ(h, 281);
+}
+
+TEST_F(WriterFixture, AFailedSaveKeepsTheEarlierFile) {
+  std::string path = temp_path("keep.emf");
+  FILE *f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs("earlier", f);
+  fclose(f);
+
+  // No memory for the records: the earlier file stays as it was.
+  int64_t live = memory_live_blocks();
+  memory_refuse_from(3);
+  ErrorBlock *e = save_vector_emf(path.c_str(), list, 180, 90, &emf_model_display, 0);
+  memory_refuse_from(0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->number, ERR_MEMORY);
+  EXPECT_EQ(memory_live_blocks(), live);
+  EXPECT_EQ(load(path).size(), 7u);
+  EXPECT_FALSE(exists(path + ".tmp"));
+
+  // A folder that does not exist: an error naming the path, nothing written.
+  std::string missing = temp_path("no-such-folder/x.emf");
+  e = save_vector_emf(missing.c_str(), list, 180, 90, &emf_model_display, 0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_NE(std::string(e->text).find("no-such-folder"), std::string::npos) << e->text;
+
+  // A good save replaces it.
+  ASSERT_EQ(save_vector_emf(path.c_str(), list, 180, 90, &emf_model_display, 0), nullptr);
+  EXPECT_GT(load(path).size(), 124u);
+  EXPECT_FALSE(exists(path + ".tmp"));
+  remove(path.c_str());
+}
+
+TEST_F(WriterFixture, SvgHoldsTheSameMappedPaths) {
+  std::string path = temp_path("same.svg");
+  ASSERT_EQ(save_vector_svg(path.c_str(), list, 180, 90), nullptr);
+  std::vector<uint8_t> b = load(path);
+  std::string text(b.begin(), b.end());
+  EXPECT_NE(text.find("width=\"180\" height=\"90\" viewBox=\"0 0 180 90\""), std::string::npos);
+  EXPECT_NE(text.find("fill=\"#ff0000\" stroke=\"#ff0000\""), std::string::npos);
+  EXPECT_NE(text.find("d=\"M0 90L180 90C180 45 90 0 0 0Z\""), std::string::npos) << text;
+  EXPECT_NE(text.find("d=\"M0 0L90 90Z\""), std::string::npos) << text;
+  EXPECT_NE(text.find("fill-rule=\"nonzero\""), std::string::npos);
+  remove(path.c_str());
+}
+
+}  // namespace
