@@ -1,0 +1,175 @@
+// zarir-trace driven through its main routine: options, exit status,
+// messages, outputs beside the input and the path-list dump.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/tracer.h"
+#include "engine/pathlist.h"
+
+namespace {
+
+std::string read_all(FILE *f) {
+  std::string s;
+  rewind(f);
+  int c;
+  while ((c = fgetc(f)) >= 0) s += (char)c;
+  return s;
+}
+
+struct CliRun {
+  int status;
+  std::string out, err;
+};
+
+CliRun run(std::vector<std::string> args) {
+  args.insert(args.begin(), "zarir-trace");
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  FILE *out = tmpfile(), *err = tmpfile();
+  CliRun r;
+  r.status = tracer_main_cli((int)args.size(), argv.data(), out, err);
+  r.out = read_all(out);
+  r.err = read_all(err);
+  fclose(out);
+  fclose(err);
+  return r;
+}
+
+std::string image(const char *name) {
+  return std::string(ZARIR_TESTDATA_DIR) + "/images/" + name;
+}
+
+std::string copy_to_temp(const std::string &from, const std::string &leaf) {
+  std::string to = testing::TempDir() + leaf;
+  FILE *in = fopen(from.c_str(), "rb");
+  FILE *out = fopen(to.c_str(), "wb");
+  int c;
+  while ((c = fgetc(in)) >= 0) fputc(c, out);
+  fclose(in);
+  fclose(out);
+  return to;
+}
+
+bool exists(const std::string &path) {
+  FILE *f = fopen(path.c_str(), "rb");
+  if (f) fclose(f);
+  return f != nullptr;
+}
+
+TEST(Cli, UsageErrorsExitWithOneAndExplain) {
+  struct Row {
+    std::vector<std::string> args;
+    const char *message;
+  };
+  const Row rows[] = {
+      {{}, "no input file"},
+      {{"--bogus", "a.bmp"}, "unknown option --bogus"},
+      {{"--format", "png", "a.bmp"}, "unknown format \"png\""},
+      {{"--error", "0", "a.bmp"}, "0.001 to 10"},
+      {{"--error", "abc", "a.bmp"}, "0.001 to 10"},
+      {{"--error"}, "--error needs a value"},
+      {{"-o", "x.emf", "a.bmp", "b.bmp"}, "-o takes one input file"},
+  };
+  for (const Row &row : rows) {
+    CliRun r = run(row.args);
+    EXPECT_EQ(r.status, 1) << row.message;
+    EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
+  }
+  CliRun help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: zarir-trace"), std::string::npos);
+  CliRun version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "zarir-trace 2.20\n");
+}
+
+TEST(Cli, InfoShowsWhatImageInfoShows) {
+  CliRun r = run({"--info", image("wizard-16.bmp")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Size (pixels):    X 480 Y 640"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Memory (bytes):   300K"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Colours:          256"), std::string::npos) << r.out;
+}
+
+// Each failing input gets its own line; the others are still done.
+TEST(Cli, FailuresAreReportedPerInput) {
+  std::string good = copy_to_temp(image("rose-256.bmp"), "cli-rose.bmp");
+  std::string emf = testing::TempDir() + "cli-rose.emf";
+  remove(emf.c_str());
+  std::string missing = testing::TempDir() + "cli-missing.bmp";
+  std::string deep = std::string(ZARIR_TESTDATA_DIR) + "/bmpsuite/g/rgb24.bmp";
+  CliRun r = run({missing, good, deep});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("zarir-trace: " + missing + ": "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("zarir-trace: " + deep + ": Image has too many colours to trace."),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(exists(emf));
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+  remove(emf.c_str());
+  remove(good.c_str());
+}
+
+TEST(Cli, PathListDumpIsOneLinePerEntry) {
+  CliRun r = run({"--format", "pathlist", image("rose-256.bmp")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::string first;
+  std::getline(lines, first);
+  int words = -1, x0, y0, x1, y1;
+  ASSERT_EQ(sscanf(first.c_str(), "PATHLIST words=%d box=%d %d %d %d", &words, &x0, &y0, &x1, &y1),
+            5)
+      << first;
+  EXPECT_EQ(x0, 0);
+  EXPECT_EQ(y0, 0);
+  EXPECT_EQ(x1, 70 * 256);
+  EXPECT_EQ(y1, 46 * 256);
+  // The operands of every line add up to the word count, the last is END.
+  int counted = 0;
+  std::string line, last;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string name;
+    fields >> name;
+    int value, operands = 0;
+    while (fields >> value) operands++;
+    const std::vector<std::pair<std::string, int>> known = {
+        {"COLOUR", 2}, {"PATH_START", 0}, {"MOVE", 2}, {"LINE", 2},
+        {"CURVE", 6},  {"PATH_FILL", 0},  {"END", 0}};
+    bool found = false;
+    for (const auto &k : known)
+      if (k.first == name) {
+        EXPECT_EQ(operands, k.second) << line;
+        found = true;
+      }
+    EXPECT_TRUE(found) << line;
+    counted += 1 + operands;
+    last = line;
+  }
+  EXPECT_EQ(counted, words);
+  EXPECT_EQ(last, "END");
+}
+
+#ifndef _WIN32
+// Linux file names may hold quotes and angle brackets: they are file names,
+// not references to expand.
+TEST(Cli, PathsAreOpenedExactlyAsGiven) {
+  std::string odd = copy_to_temp(image("rose-256.bmp"), "cli \"<odd>\" 'name'.bmp");
+  std::string svg = testing::TempDir() + "cli \"<odd>\" 'name'.svg";
+  remove(svg.c_str());
+  CliRun r = run({"--format", "svg", odd});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(exists(svg));
+  remove(svg.c_str());
+  remove(odd.c_str());
+}
+#endif
+
+}  // namespace
