@@ -232,7 +232,11 @@ void emf_end_path(void *context) {
   record(w, EMFREC_CLOSEFIGURE, nullptr, 0);
   record(w, EMFREC_ENDPATH, nullptr, 0);
   w->in_path = 0;
+  // GDI takes these bounds from the region the path encloses: a path
+  // without area gives an empty region, whose box is all zeros.
   Rect box = w->path_box;
+  if (box.right >= box.left && (box.right == box.left || box.bottom == box.top))
+    box = Rect{0, 0, 0, 0};
   uint32_t p[4] = {(uint32_t)box.left, (uint32_t)box.top, (uint32_t)box.right,
                    (uint32_t)box.bottom};
   record(w, EMFREC_STROKEANDFILLPATH, p, 4);
