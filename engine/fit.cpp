@@ -13,6 +13,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "engine/simplex.h"
 #include "services/memblock.h"
 
@@ -109,9 +113,59 @@ void flat_points_free(FlatPoints *flat) { memblock_free(&flat->pt); }
 
 namespace {
 
+// Appends the end of a small segment. Its start equals the last point kept,
+// so a pair of flattened points costs one stored point. The block grows
+// when the flattened count has reached the threshold, as a list holding
+// both points of every pair would.
+class FlatWriter {
+ public:
+  explicit FlatWriter(FlatPoints *flat) : flat_(flat), out_(flat->pt), count_(0), threshold_(flat->threshold) {}
+  ErrorBlock *add(int32_t x, int32_t y) {
+    if (count_ >= threshold_) {
+      flat_->count = count_;
+      ErrorBlock *e = memblock_extend(&flat_->pt, ((int64_t)threshold_ + FLAT_GROW_POINTS) * 8);
+      if (e) return e;
+      threshold_ += FLAT_GROW_POINTS;
+      flat_->threshold = threshold_;
+      out_ = flat_->pt;
+    }
+    count_ += 2;
+    out_[count_ >> 1] = {x, y};
+    return nullptr;
+  }
+  void finish() { flat_->count = count_; }
+
+ private:
+  FlatPoints *flat_;
+  OutlinePoint *out_;
+  int32_t count_;
+  int32_t threshold_;
+};
+
 struct Segment {
   int32_t x0, y0, x1, y1, x2, y2, x3, y3;
 };
+
+bool small_scalar(const Segment &s) {
+  return near32(s.x0, s.x3) && near32(s.y0, s.y3) && near32(s.x1, s.x2) && near32(s.y1, s.y2);
+}
+
+// de Casteljau at t = 1/2 in integers: s becomes the left half, r the right.
+void split_scalar(Segment *s, Segment *r) {
+  int32_t mx = half32(s->x1, s->x2), my = half32(s->y1, s->y2);
+  int32_t r2x = half32(s->x2, s->x3), r2y = half32(s->y2, s->y3);
+  int32_t r1x = half32(mx, r2x), r1y = half32(my, r2y);
+  int32_t l1x = half32(s->x0, s->x1), l1y = half32(s->y0, s->y1);
+  int32_t l2x = half32(l1x, mx), l2y = half32(l1y, my);
+  int32_t r0x = half32(l2x, r1x), r0y = half32(l2y, r1y);
+  *r = {r0x, r0y, r1x, r1y, r2x, r2y, s->x3, s->y3};
+  s->x1 = l1x;
+  s->y1 = l1y;
+  s->x2 = l2x;
+  s->y2 = l2y;
+  s->x3 = r0x;
+  s->y3 = r0y;
+}
 
 }  // namespace
 
@@ -121,54 +175,116 @@ struct Segment {
 // control polygon, so for end points inside that range about 30 levels are
 // ever stacked. End points beyond it (outlines more than four million pixels
 // out) could halve forever; the stack's end stops them there.
-ErrorBlock *bezier_flatten(OutlinePoint p0, OutlinePoint c1, OutlinePoint c2, OutlinePoint p3,
-                           FlatPoints *flat) {
+//
+// Both halves of a split are visited in order, the left first; when the
+// left half is small at once it is written out and the walk goes straight
+// on with the right half instead of stacking it.
+ErrorBlock *bezier_flatten_portable(OutlinePoint p0, OutlinePoint c1, OutlinePoint c2,
+                                    OutlinePoint p3, FlatPoints *flat) {
   Segment stack[FLATTEN_STACK];
   int32_t depth = 0;
   Segment s = {p0.x, p0.y, c1.x, c1.y, c2.x, c2.y, p3.x, p3.y};
-  OutlinePoint *out = flat->pt;
-  int32_t count = 0;  // flattened points f; out holds count / 2 + 1
-  int32_t threshold = flat->threshold;
-  out[0] = p0;
+  FlatWriter out(flat);
+  flat->pt[0] = p0;
+  ErrorBlock *e;
   for (;;) {
-    if ((near32(s.x0, s.x3) && near32(s.y0, s.y3) && near32(s.x1, s.x2) && near32(s.y1, s.y2)) ||
-        depth == FLATTEN_STACK) {
-      // A small segment adds its two ends; the first equals the last point
-      // already kept.
-      if (count >= threshold) {
-        flat->count = count;
-        ErrorBlock *e = memblock_extend(&flat->pt, ((int64_t)threshold + FLAT_GROW_POINTS) * 8);
-        if (e) return e;
-        threshold += FLAT_GROW_POINTS;
-        flat->threshold = threshold;
-        out = flat->pt;
-      }
-      count += 2;
-      out[count >> 1].x = s.x3;
-      out[count >> 1].y = s.y3;
+    if (small_scalar(s) || depth == FLATTEN_STACK) {
+      if ((e = out.add(s.x3, s.y3))) return e;
       if (depth == 0) break;
       s = stack[--depth];
       continue;
     }
-    // de Casteljau at t = 1/2 in integers: stack the right half, go on with
-    // the left.
-    int32_t mx = half32(s.x1, s.x2), my = half32(s.y1, s.y2);
-    int32_t r2x = half32(s.x2, s.x3), r2y = half32(s.y2, s.y3);
-    int32_t r1x = half32(mx, r2x), r1y = half32(my, r2y);
-    int32_t l1x = half32(s.x0, s.x1), l1y = half32(s.y0, s.y1);
-    int32_t l2x = half32(l1x, mx), l2y = half32(l1y, my);
-    int32_t r0x = half32(l2x, r1x), r0y = half32(l2y, r1y);
-    stack[depth++] = {r0x, r0y, r1x, r1y, r2x, r2y, s.x3, s.y3};
-    s.x1 = l1x;
-    s.y1 = l1y;
-    s.x2 = l2x;
-    s.y2 = l2y;
-    s.x3 = r0x;
-    s.y3 = r0y;
+    Segment r;
+    split_scalar(&s, &r);
+    if (small_scalar(s)) {
+      if ((e = out.add(s.x3, s.y3))) return e;
+      s = r;
+    } else {
+      stack[depth++] = r;
+    }
   }
-  flat->count = count;
+  out.finish();
   return nullptr;
 }
+
+#ifdef __SSE2__
+
+namespace {
+
+// A segment in two registers: a = (x0, y0, x1, y1), b = (x2, y2, x3, y3).
+struct SegmentV {
+  __m128i a, b;
+};
+
+inline __m128i half_v(__m128i a, __m128i b) { return _mm_srai_epi32(_mm_add_epi32(a, b), 1); }
+
+// The four differences (x0 - x3, y0 - y3, x1 - x2, y1 - y2), each small
+// when it lies in [-255, 255] or is exactly -2^31, as near32 has it.
+inline bool small_v(const SegmentV &s) {
+  const __m128i sign = _mm_set1_epi32(INT32_MIN);
+  __m128i d = _mm_sub_epi32(s.a, _mm_shuffle_epi32(s.b, _MM_SHUFFLE(1, 0, 3, 2)));
+  __m128i t = _mm_xor_si128(_mm_add_epi32(d, _mm_set1_epi32(UNITS_PER_PIXEL - 1)), sign);
+  __m128i ok = _mm_cmplt_epi32(t, _mm_set1_epi32((int32_t)(0x80000000u + 2 * (UNITS_PER_PIXEL - 1) + 1)));
+  ok = _mm_or_si128(ok, _mm_cmpeq_epi32(d, sign));
+  return _mm_movemask_epi8(ok) == 0xFFFF;
+}
+
+// The same halving as split_scalar, x and y side by side.
+inline void split_v(SegmentV *s, SegmentV *r) {
+  __m128i mid = _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(s->a), _mm_castsi128_pd(s->b), 1));
+  __m128i d1 = half_v(s->a, mid);  // (l1, m)
+  __m128i d2 = half_v(mid, s->b);  // (m, r2)
+  __m128i e = half_v(d1, d2);      // (l2, r1)
+  __m128i f = half_v(e, _mm_shuffle_epi32(e, _MM_SHUFFLE(1, 0, 3, 2)));  // (r0, r0)
+  r->a = _mm_unpackhi_epi64(f, e);    // (r0, r1)
+  r->b = _mm_unpackhi_epi64(d2, s->b);  // (r2, p3)
+  s->a = _mm_unpacklo_epi64(s->a, d1);  // (p0, l1)
+  s->b = _mm_unpacklo_epi64(e, f);      // (l2, r0)
+}
+
+inline ErrorBlock *add_end_v(FlatWriter *out, const SegmentV &s) {
+  return out->add(_mm_cvtsi128_si32(_mm_shuffle_epi32(s.b, _MM_SHUFFLE(2, 2, 2, 2))),
+                  _mm_cvtsi128_si32(_mm_shuffle_epi32(s.b, _MM_SHUFFLE(3, 3, 3, 3))));
+}
+
+}  // namespace
+
+ErrorBlock *bezier_flatten(OutlinePoint p0, OutlinePoint c1, OutlinePoint c2, OutlinePoint p3,
+                           FlatPoints *flat) {
+  SegmentV stack[FLATTEN_STACK];
+  int32_t depth = 0;
+  SegmentV s = {_mm_setr_epi32(p0.x, p0.y, c1.x, c1.y), _mm_setr_epi32(c2.x, c2.y, p3.x, p3.y)};
+  FlatWriter out(flat);
+  flat->pt[0] = p0;
+  ErrorBlock *e;
+  for (;;) {
+    if (small_v(s) || depth == FLATTEN_STACK) {
+      if ((e = add_end_v(&out, s))) return e;
+      if (depth == 0) break;
+      s = stack[--depth];
+      continue;
+    }
+    SegmentV r;
+    split_v(&s, &r);
+    if (small_v(s)) {
+      if ((e = add_end_v(&out, s))) return e;
+      s = r;
+    } else {
+      stack[depth++] = r;
+    }
+  }
+  out.finish();
+  return nullptr;
+}
+
+#else
+
+ErrorBlock *bezier_flatten(OutlinePoint p0, OutlinePoint c1, OutlinePoint c2, OutlinePoint p3,
+                           FlatPoints *flat) {
+  return bezier_flatten_portable(p0, c1, c2, p3, flat);
+}
+
+#endif
 
 // ---- Error of a candidate ----
 
@@ -248,6 +364,20 @@ void bezier_error_final(const OutlinePoint *span, int32_t count, const FlatPoint
 
 namespace {
 
+// Costs already known for the span being fitted. The search often comes
+// back to a point it has costed (a reflection undone by the next one, a
+// vertex that kept its place), and a cost depends on nothing but the span
+// and the point, so a small table of recent ones saves their flattening.
+// Skipping a repeat changes nothing else either: the flattening it saves
+// made the same number of points before, so it would not grow FlatPoints.
+enum { COST_MEMO_SLOTS = 128 };
+
+struct CostMemo {
+  int32_t u[4];
+  int32_t cost;
+  uint32_t span_id;  // which span the entry belongs to; 0 is never used
+};
+
 struct FitState {
   const OutlinePoint *p;  // borrowed: the outline, P[0] ... P[n - 1]
   int32_t n;
@@ -258,19 +388,35 @@ struct FitState {
   FlatPoints flat;   // owned
 };
 
+// One table for the program, which fits one outline at a time; entries of
+// earlier spans carry older ids.
+CostMemo cost_memo[COST_MEMO_SLOTS];
+uint32_t cost_memo_span;
+
 // The span the search is placing control points for.
 struct SearchSpan {
   const OutlinePoint *s;  // S[0] ... S[count - 1]
   int32_t count;
   FlatPoints *flat;
+  CostMemo *memo;         // COST_MEMO_SLOTS entries
+  uint32_t span_id;
 };
 
 ErrorBlock *search_cost(void *context, const int32_t u[4], int32_t *cost) {
   SearchSpan *span = static_cast<SearchSpan *>(context);
+  uint32_t hash = (uint32_t)u[0] * 0x9E3779B1u + (uint32_t)u[1] * 0x85EBCA77u +
+                  (uint32_t)u[2] * 0xC2B2AE3Du + (uint32_t)u[3] * 0x27D4EB2Fu;
+  CostMemo *m = &span->memo[hash >> 25];
+  if (m->span_id == span->span_id && m->u[0] == u[0] && m->u[1] == u[1] && m->u[2] == u[2] &&
+      m->u[3] == u[3]) {
+    *cost = m->cost;
+    return nullptr;
+  }
   ErrorBlock *e = bezier_flatten(span->s[0], {u[0], u[1]}, {u[2], u[3]}, span->s[span->count - 1],
                                  span->flat);
   if (e) return e;
   *cost = bezier_error(span->s, span->count, span->flat);
+  *m = {{u[0], u[1], u[2], u[3]}, *cost, span->span_id};
   return nullptr;
 }
 
@@ -286,7 +432,11 @@ ErrorBlock *fit_bezier(FitState *st, int32_t start, int32_t count) {
   int32_t *pending = st->a2 + start;
   int32_t waiting = 0;
   for (;;) {
-    SearchSpan span = {st->p + start, count, &st->flat};
+    if (++cost_memo_span == 0) {
+      for (CostMemo &m : cost_memo) m.span_id = 0;
+      cost_memo_span = 1;
+    }
+    SearchSpan span = {st->p + start, count, &st->flat, cost_memo, cost_memo_span};
     const OutlinePoint *s = span.s;
     int32_t u[4] = {s[count / 3].x, s[count / 3].y, s[(2 * count) / 3].x, s[(2 * count) / 3].y};
     int32_t converged;
@@ -359,7 +509,11 @@ ErrorBlock *fit_outline(const OutlinePoint *points, int32_t first, int32_t n, do
   // An outline has at least 5 points; anything shorter than 2 has no turns
   // to measure and is drawn as its first point alone.
   if (n < 2) return n == 1 ? pl_move(points[first].x, points[first].y, list) : nullptr;
-  FitState st = {points + first, n, fit_tolerance(error_setting), list, nullptr, nullptr, {}};
+  FitState st = {};
+  st.p = points + first;
+  st.n = n;
+  st.tol = fit_tolerance(error_setting);
+  st.list = list;
   ErrorBlock *e = flat_points_alloc(&st.flat);
   if (!e) e = memblock_alloc(&st.a1, (int64_t)n * 4);
   if (!e) e = memblock_alloc(&st.a2, (int64_t)n * 4);

@@ -71,6 +71,9 @@ void flat_points_free(FlatPoints *flat);
 // and leaves the list partial.
 ErrorBlock *bezier_flatten(OutlinePoint p0, OutlinePoint c1, OutlinePoint c2, OutlinePoint p3,
                            FlatPoints *flat);
+// The same in plain C++; bezier_flatten uses SSE2 where the compiler has it.
+ErrorBlock *bezier_flatten_portable(OutlinePoint p0, OutlinePoint c1, OutlinePoint c2,
+                                    OutlinePoint p3, FlatPoints *flat);
 
 // Cost used inside the search: the 32-bit wrapping sum over the span's count
 // points S[i] of the squared quarter-pixel distance to flattened point

@@ -28,10 +28,18 @@ struct Simplex {
 // that on ties the index held from before stays.
 void update_indices(Simplex *x) {
   for (int k = 0; k < COLUMNS; k++) {
+    int32_t lo = x->lo[k], hi = x->hi[k];
+    int32_t lo_value = x->s[lo][k], hi_value = x->s[hi][k];
     for (int v = 0; v < VERTICES; v++) {
-      if (x->s[v][k] < x->s[x->lo[k]][k]) x->lo[k] = v;
-      if (x->s[v][k] > x->s[x->hi[k]][k]) x->hi[k] = v;
+      const int32_t value = x->s[v][k];
+      const bool lower = value < lo_value, higher = value > hi_value;
+      lo = lower ? v : lo;
+      lo_value = lower ? value : lo_value;
+      hi = higher ? v : hi;
+      hi_value = higher ? value : hi_value;
     }
+    x->lo[k] = lo;
+    x->hi[k] = hi;
   }
 }
 

@@ -560,8 +560,10 @@ TEST_F(FlatTest, MatchesThePlainFlatteningAndErrorOnRandomCurves) {
     int32_t range = t % 3 == 0 ? 4000 : t % 3 == 1 ? 40000 : 400000;
     OutlinePoint p0 = {coord(range), coord(range)}, p3 = {coord(range), coord(range)};
     OutlinePoint c1 = {coord(range * 2), coord(range * 2)}, c2 = {coord(range * 2), coord(range * 2)};
-    ASSERT_EQ(bezier_flatten(p0, c1, c2, p3, &flat_), nullptr);
     Points want = ref::flatten(p0, c1, c2, p3);
+    ASSERT_EQ(bezier_flatten_portable(p0, c1, c2, p3, &flat_), nullptr);
+    ASSERT_TRUE(same(all(), want)) << t;
+    ASSERT_EQ(bezier_flatten(p0, c1, c2, p3, &flat_), nullptr);
     ASSERT_TRUE(same(all(), want)) << t;
     Points span;
     int32_t count = 1 + (int32_t)(rng() % 60);
