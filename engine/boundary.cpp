@@ -13,6 +13,8 @@ ErrorBlock *follow_boundary(TraceWork *work, int32_t x, int32_t y, int32_t k) {
   const int32_t start_y = y;
   const int32_t ux = work->units_x;
   const int32_t uy = work->units_y;
+  // Pixel reads go through a copy, which appending points cannot change.
+  const TraceWork view = *work;
   int32_t sweep = 0;
   for (;;) {
     // The first neighbour clockwise from the sweep start that belongs to the
@@ -22,7 +24,7 @@ ErrorBlock *follow_boundary(TraceWork *work, int32_t x, int32_t y, int32_t k) {
     int32_t dy = 0;
     for (; i < sweep + 8; i++) {
       int32_t d = i & 7;
-      if (region_colour(work, x + STEP_DX[d], y + STEP_DY[d]) == k) {
+      if (region_colour(&view, x + STEP_DX[d], y + STEP_DY[d]) == k) {
         dx = STEP_DX[d];
         dy = STEP_DY[d];
         break;

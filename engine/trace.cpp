@@ -15,7 +15,8 @@ const int64_t FILL_ENTRY_BYTES = (int64_t)sizeof(FillEntry);
 // The two run starts a span has found in its neighbour rows and not yet
 // pushed; -1 when none is pending.
 struct SpanState {
-  TraceWork *work;
+  const TraceWork *view;  // the pixels and the visited map
+  TraceWork *work;        // the fill stack
   int32_t k;
   int32_t y;
   int32_t run_start;
@@ -47,7 +48,7 @@ ErrorBlock *fill_push(TraceWork *work, int32_t *depth, int32_t x, int32_t y, int
 inline ErrorBlock *check_row(SpanState *span, int32_t *depth, int32_t x, int32_t direction) {
   int32_t row = direction == 1 ? span->y + 1 : span->y - 1;
   int32_t *pending = direction == 1 ? &span->pending_above : &span->pending_below;
-  bool match = region_colour(span->work, x, row) == span->k;
+  bool match = region_colour(span->view, x, row) == span->k;
   if (*pending == -1) {
     if (match) *pending = x;
     return nullptr;
@@ -61,18 +62,19 @@ inline ErrorBlock *check_row(SpanState *span, int32_t *depth, int32_t x, int32_t
 // Marks the run of the entry's row through its x and pushes the runs it finds
 // in the rows above and below. Checks towards the parent row are made only
 // outside the parent run, whose own pixels in that row were claimed by it.
-ErrorBlock *fill_span(TraceWork *work, int32_t *depth, FillEntry entry, int32_t k) {
-  SpanState span = {work, k, entry.y, 0, -1, -1};
+ErrorBlock *fill_span(const TraceWork *view, TraceWork *work, int32_t *depth, FillEntry entry,
+                      int32_t k) {
+  SpanState span = {view, work, k, entry.y, 0, -1, -1};
   const int32_t y = entry.y;
   const int32_t left = entry.parent_left;
   const int32_t right = entry.parent_right;
   const int32_t d = entry.direction;
   int32_t x = entry.x;
-  while (region_colour(work, x, y) == k) x--;
+  while (region_colour(view, x, y) == k) x--;
   span.run_start = x + 1;
   ErrorBlock *e = nullptr;
-  for (x = span.run_start; region_colour(work, x, y) == k; x++) {
-    visited_set(work, x, y);
+  for (x = span.run_start; region_colour(view, x, y) == k; x++) {
+    visited_set(view, x, y);
     bool outside = x < left || x > right;
     if (d & 2) {
       e = check_row(&span, depth, x, 2);
@@ -161,10 +163,13 @@ ErrorBlock *fill_region(TraceWork *work, int32_t x, int32_t y, int32_t k) {
     if (e) return e;
     work->fill_capacity = FILL_START_ENTRIES;
   }
+  // A copy of the record for the pixel reads: the compiler then knows that
+  // setting a visited byte changes none of the fields it keeps in registers.
+  const TraceWork view = *work;
   int32_t depth = 0;
   FillEntry entry = {x, y, -1, -1, 3};
   for (;;) {
-    ErrorBlock *e = fill_span(work, &depth, entry, k);
+    ErrorBlock *e = fill_span(&view, work, &depth, entry, k);
     if (e) return e;
     if (depth == 0) return nullptr;
     entry = work->fill_stack[--depth];
@@ -177,7 +182,15 @@ ErrorBlock *trace_scan(TraceWork *work, const ColourWordTable *colours,
   const int32_t ux = work->units_x;
   const int32_t uy = work->units_y;
   for (int32_t y = work->height - 1; y >= 0; y--) {
+    const int64_t row_bit = (int64_t)y * work->width;
     for (int32_t x = 0; x < work->width; x++) {
+      // Most pixels were claimed by the region above them: pass over eight
+      // claimed ones at a time.
+      int64_t bit = row_bit + x;
+      if ((bit & 7) == 0 && x <= work->width - 8 && work->visited[bit >> 3] == 0xFF) {
+        x += 7;
+        continue;
+      }
       int32_t k = region_colour(work, x, y);
       if (k < 0) continue;
       work->point_count = 0;

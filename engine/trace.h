@@ -140,7 +140,8 @@ inline bool visited_test(const TraceWork *work, int32_t x, int32_t y) {
   return (work->visited[i >> 3] >> (i & 7)) & 1;
 }
 
-inline void visited_set(TraceWork *work, int32_t x, int32_t y) {
+// Sets the pixel's bit; the map, not the record, changes.
+inline void visited_set(const TraceWork *work, int32_t x, int32_t y) {
   int64_t i = (int64_t)y * work->width + x;
   work->visited[i >> 3] = (uint8_t)(work->visited[i >> 3] | (1 << (i & 7)));
 }
