@@ -5,10 +5,7 @@
 #include "gadgets/units.h"
 #include "services/memblock.h"
 #include "services/sys.h"
-#if __has_include("services/stream.cpp")
 #include "services/stream.h"
-#define HAVE_STREAM 1
-#endif
 
 namespace {
 
@@ -324,7 +321,6 @@ ErrorBlock *read_all(const BmpSource *src, BitmapImage **slot) {
   return read_rows(src, frame, h);
 }
 
-#ifdef HAVE_STREAM
 ErrorBlock *stream_get_byte(void *context, int32_t *value) {
   return stream_getc((Stream *)context, value);
 }
@@ -334,8 +330,6 @@ ErrorBlock *stream_read_block(void *context, void *destination, int32_t count) {
 ErrorBlock *stream_position(void *context, int32_t *position) {
   return stream_tell((Stream *)context, position);
 }
-
-#endif
 
 // A file opened exactly as named, read through a buffer of its own.
 struct RawFile {
@@ -462,7 +456,6 @@ ErrorBlock *bmp_read_as_given(const char *path, BitmapImage **slot) {
   return e ? e : closing;
 }
 
-#ifdef HAVE_STREAM
 ErrorBlock *bmp_read(const char *path, BitmapImage **slot) {
   Stream stream;
   ErrorBlock *e = stream_open(path, 'r', STREAM_BUFFER_BYTES, &stream);
@@ -471,4 +464,3 @@ ErrorBlock *bmp_read(const char *path, BitmapImage **slot) {
   e = read_all(&source, slot);
   return stream_close(&stream, e);
 }
-#endif

@@ -9,7 +9,8 @@ mkdir -p "$out"
 sources=(
   fuzz/fuzz_bmp.cpp formats/bmp.cpp formats/bitmap.cpp gadgets/units.cpp
   services/error.cpp services/errtable.cpp services/memblock.cpp services/messages.cpp
-  services/sys.cpp services/text.cpp services/sys_posix.cpp
+  services/sys.cpp services/text.cpp services/sys_posix.cpp services/stream.cpp
+  services/reg.cpp services/filetype.cpp
 )
 cd "$root"
 clang++ -std=c++17 -O1 -g -I"$root" -fsanitize=fuzzer,address,undefined \

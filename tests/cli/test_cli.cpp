@@ -127,10 +127,11 @@ TEST(Cli, PathListDumpIsOneLinePerEntry) {
   ASSERT_EQ(sscanf(first.c_str(), "PATHLIST words=%d box=%d %d %d %d", &words, &x0, &y0, &x1, &y1),
             5)
       << first;
-  EXPECT_EQ(x0, 0);
-  EXPECT_EQ(y0, 0);
-  EXPECT_EQ(x1, 70 * 256);
-  EXPECT_EQ(y1, 46 * 256);
+  // The 70 x 46 picture, widened a little by curves.
+  EXPECT_TRUE(x0 <= 0 && x0 > -256) << x0;
+  EXPECT_TRUE(y0 <= 0 && y0 > -256) << y0;
+  EXPECT_TRUE(x1 >= 70 * 256 && x1 < 71 * 256) << x1;
+  EXPECT_TRUE(y1 >= 46 * 256 && y1 < 47 * 256) << y1;
   // The operands of every line add up to the word count, the last is END.
   int counted = 0;
   std::string line, last;

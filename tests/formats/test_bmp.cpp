@@ -452,7 +452,6 @@ TEST(BmpReader, RefusedMemoryGivesErrorTwoAndLeaksNothing) {
   }
 }
 
-#if __has_include("services/stream.cpp")
 TEST(BmpReader, ReadsFilesThroughTheStream) {
   BitmapImage *image = nullptr;
   ASSERT_EQ(bitmap_new(&image), nullptr);
@@ -467,7 +466,6 @@ TEST(BmpReader, ReadsFilesThroughTheStream) {
   EXPECT_NE(e, nullptr);
   bitmap_free(&image);
 }
-#endif
 
 }  // namespace
 
