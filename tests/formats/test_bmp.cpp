@@ -9,18 +9,9 @@
 
 #include "formats/bmp.h"
 #include "services/memblock.h"
+#include "tests/formats/files.h"
 
 namespace {
-
-std::vector<uint8_t> load(const std::string &path) {
-  std::vector<uint8_t> data;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return data;
-  int c;
-  while ((c = fgetc(f)) >= 0) data.push_back((uint8_t)c);
-  fclose(f);
-  return data;
-}
 
 std::string suite(const char *name) {
   return std::string(ZARIR_TESTDATA_DIR) + "/bmpsuite/" + name;
@@ -112,7 +103,7 @@ TEST(BmpSuite, GoodFilesReadAsImageMagickDecodesThem) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    std::vector<uint8_t> bytes = load(suite(row.name));
+    std::vector<uint8_t> bytes = load_file(suite(row.name));
     ASSERT_FALSE(bytes.empty());
     Read r;
     read_bytes(bytes, &r);
@@ -196,7 +187,7 @@ TEST(BmpSuite, QuestionableAndBadFilesReadOrAreRefusedClearly) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    std::vector<uint8_t> bytes = load(suite(row.name));
+    std::vector<uint8_t> bytes = load_file(suite(row.name));
     ASSERT_FALSE(bytes.empty());
     Read r;
     read_bytes(bytes, &r);
@@ -240,63 +231,42 @@ std::vector<int> row_values(const BitmapFrame &f, int32_t row) {
 TEST(BmpReader, RefusesWhatItCannotReadWithAClearError) {
   struct Row {
     const char *what;
-    std::vector<uint8_t> bytes;
+    int32_t width, height;
+    int bits, compression, colours_used;
     const char *refusal;
   };
-  std::vector<Row> rows;
-  {
+  const Row info_rows[] = {
+      {"3 bits", 4, 4, 3, 0, 0, "bits per pixel (3)"},
+      {"height 0", 4, 0, 8, 0, 0, "bad height (0)"},
+      {"width 0", 0, 4, 8, 0, 0, "bad width (0)"},
+      {"RLE8 at 4 bits", 4, 4, 4, 1, 0, "needs 8 bits"},
+      {"17 colours at 4 bits", 4, 4, 4, 0, 17, "(17)"},
+      {"19.6 GB of pixels", 70000, 70000, 32, 0, 0, "too large"},
+  };
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  std::vector<const char *> refusals;
+  for (const Row &row : info_rows) {
     Bmp f;
-    f.bytes({'B', 'A', 0, 0});
-    rows.push_back({"not BM", f.b, "This is not a BMP file"});
-  }
-  {
-    Bmp f;
-    f.info(4, 4, 3, 0, 0);
+    f.info(row.width, row.height, row.bits, row.compression, row.colours_used);
     f.pixels();
-    rows.push_back({"3 bits", f.b, "bits per pixel (3)"});
+    files.push_back({row.what, f.b});
+    refusals.push_back(row.refusal);
   }
-  {
-    Bmp f;
-    f.info(4, 0, 8, 0, 0);
-    f.pixels();
-    rows.push_back({"height 0", f.b, "bad height (0)"});
-  }
-  {
-    Bmp f;
-    f.info(0, 4, 8, 0, 0);
-    f.pixels();
-    rows.push_back({"width 0", f.b, "bad width (0)"});
-  }
-  {
-    Bmp f;
-    f.info(4, 4, 4, 1, 0);
-    f.pixels();
-    rows.push_back({"RLE8 at 4 bits", f.b, "needs 8 bits"});
-  }
-  {
-    Bmp f;
-    f.info(4, 4, 4, 0, 17);
-    f.pixels();
-    rows.push_back({"17 colours at 4 bits", f.b, "(17)"});
-  }
-  {
-    // Core header with a negative height.
-    Bmp f;
-    f.bytes({'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0});
-    f.u16(4), f.u16((uint32_t)-4), f.u16(1), f.u16(24);
-    rows.push_back({"core, negative height", f.b, "negative height"});
-  }
-  {
-    Bmp f;
-    f.info(70000, 70000, 32, 0, 0);
-    f.pixels();
-    rows.push_back({"19.6 GB of pixels", f.b, "too large"});
-  }
-  for (const Row &row : rows) {
-    SCOPED_TRACE(row.what);
+  Bmp not_bmp;
+  not_bmp.bytes({'B', 'A', 0, 0});
+  files.push_back({"not BM", not_bmp.b});
+  refusals.push_back("This is not a BMP file");
+  Bmp core;  // a core header with a negative height
+  core.bytes({'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0});
+  core.u16(4), core.u16((uint32_t)-4), core.u16(1), core.u16(24);
+  files.push_back({"core, negative height", core.b});
+  refusals.push_back("negative height");
+
+  for (size_t i = 0; i < files.size(); i++) {
+    SCOPED_TRACE(files[i].first);
     Read r;
-    read_bytes(row.bytes, &r);
-    EXPECT_NE(r.error.find(row.refusal), std::string::npos) << r.error;
+    read_bytes(files[i].second, &r);
+    EXPECT_NE(r.error.find(refusals[i]), std::string::npos) << r.error;
   }
 }
 
@@ -435,7 +405,7 @@ TEST(BmpReader, TruncatedRowsAreAReadError) {
 }
 
 TEST(BmpReader, RefusedMemoryGivesErrorTwoAndLeaksNothing) {
-  std::vector<uint8_t> bytes = load(suite("g/pal8rle.bmp"));
+  std::vector<uint8_t> bytes = load_file(suite("g/pal8rle.bmp"));
   ASSERT_FALSE(bytes.empty());
   int64_t live = memory_live_blocks();
   for (int64_t n = 1;; n++) {

@@ -10,18 +10,9 @@
 #include "formats/emf.h"
 #include "formats/svg.h"
 #include "services/memblock.h"
+#include "tests/formats/files.h"
 
 namespace {
-
-std::vector<uint8_t> load(const std::string &path) {
-  std::vector<uint8_t> data;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return data;
-  int c;
-  while ((c = fgetc(f)) >= 0) data.push_back((uint8_t)c);
-  fclose(f);
-  return data;
-}
 
 bool exists(const std::string &path) {
   FILE *f = fopen(path.c_str(), "rb");
@@ -29,30 +20,8 @@ bool exists(const std::string &path) {
   return f != nullptr;
 }
 
-uint32_t u32(const std::vector<uint8_t> &b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
-}
-
 std::string temp_path(const char *leaf) {
   return testing::TempDir() + "zarir-formats-" + leaf;
-}
-
-struct Record {
-  uint32_t type;
-  std::vector<uint32_t> params;  // the words after type and size
-};
-
-std::vector<Record> records_of(const std::vector<uint8_t> &b) {
-  std::vector<Record> out;
-  for (size_t at = 0; at + 8 <= b.size();) {
-    uint32_t size = u32(b, at + 4);
-    if (size < 8 || at + size > b.size()) break;
-    Record r{u32(b, at), {}};
-    for (size_t p = at + 8; p + 4 <= at + size; p += 4) r.params.push_back(u32(b, p));
-    out.push_back(r);
-    at += size;
-  }
-  return out;
 }
 
 struct WriterFixture : testing::Test {
@@ -84,11 +53,11 @@ const uint32_t EMPTY = 0xFFFFFFFFu;  // -1
 TEST_F(WriterFixture, RecordsFollowTheRendererInOrder) {
   std::string path = temp_path("order.emf");
   ASSERT_EQ(save_vector_emf(path.c_str(), list, 180, 90, &emf_model_display, 0), nullptr);
-  std::vector<uint8_t> b = load(path);
-  std::vector<Record> r = records_of(b);
+  std::vector<uint8_t> b = load_file(path);
+  std::vector<EmfRecord> r = emf_records(b);
 
   // Picture 180 x 90 units: x = 0..180, y from 90 (box bottom) to 0.
-  const std::vector<Record> expected = {
+  const std::vector<EmfRecord> expected = {
       {EMFREC_SETWINDOWEXTEX, {180, 90}},
       {EMFREC_MOVETOEX, {0, 0}},
       {EMFREC_SETTEXTALIGN, {0}},
@@ -142,24 +111,24 @@ TEST_F(WriterFixture, RecordsFollowTheRendererInOrder) {
 
   // Header: bounds of what was drawn, frame for 180 x 90 pixels of a 96 dpi
   // display in 0.01 mm, sizes, counts and "Zarir\0\0" as UTF-16.
-  EXPECT_EQ(u32(b, 4), 124u);
-  EXPECT_EQ(u32(b, 8), 0u);
-  EXPECT_EQ(u32(b, 16), 180u);
-  EXPECT_EQ(u32(b, 20), 90u);
-  EXPECT_EQ(u32(b, 32), 4762u);  // 180 * 508 * 100 / 1920
-  EXPECT_EQ(u32(b, 36), 2381u);  // 90 * 381 * 100 / 1440
-  EXPECT_EQ(u32(b, 40), 0x464D4520u);
-  EXPECT_EQ(u32(b, 44), 0x10000u);
-  EXPECT_EQ(u32(b, 48), (uint32_t)b.size());
-  EXPECT_EQ(u32(b, 52), (uint32_t)r.size());
-  EXPECT_EQ(u32(b, 56), 4u);  // handles: the metafile and at most three objects
-  EXPECT_EQ(u32(b, 60), 8u);
-  EXPECT_EQ(u32(b, 64), 108u);
-  EXPECT_EQ(u32(b, 72), 1920u);
-  EXPECT_EQ(u32(b, 76), 1440u);
-  EXPECT_EQ(u32(b, 80), 508u);
-  EXPECT_EQ(u32(b, 84), 381u);
-  EXPECT_EQ(u32(b, 100), 508000u);
+  EXPECT_EQ(le32_at(b, 4), 124u);
+  EXPECT_EQ(le32_at(b, 8), 0u);
+  EXPECT_EQ(le32_at(b, 16), 180u);
+  EXPECT_EQ(le32_at(b, 20), 90u);
+  EXPECT_EQ(le32_at(b, 32), 4762u);  // 180 * 508 * 100 / 1920
+  EXPECT_EQ(le32_at(b, 36), 2381u);  // 90 * 381 * 100 / 1440
+  EXPECT_EQ(le32_at(b, 40), 0x464D4520u);
+  EXPECT_EQ(le32_at(b, 44), 0x10000u);
+  EXPECT_EQ(le32_at(b, 48), (uint32_t)b.size());
+  EXPECT_EQ(le32_at(b, 52), (uint32_t)r.size());
+  EXPECT_EQ(le32_at(b, 56), 4u);  // handles: the metafile and at most three objects
+  EXPECT_EQ(le32_at(b, 60), 8u);
+  EXPECT_EQ(le32_at(b, 64), 108u);
+  EXPECT_EQ(le32_at(b, 72), 1920u);
+  EXPECT_EQ(le32_at(b, 76), 1440u);
+  EXPECT_EQ(le32_at(b, 80), 508u);
+  EXPECT_EQ(le32_at(b, 84), 381u);
+  EXPECT_EQ(le32_at(b, 100), 508000u);
   const char16_t text[] = u"Zarir\0\0\0";
   EXPECT_EQ(memcmp(b.data() + 108, text, 16), 0);
   remove(path.c_str());
@@ -169,7 +138,7 @@ TEST_F(WriterFixture, TheCommandLineFormLeavesOutEndPixels) {
   std::string path = temp_path("nopixels.emf");
   ASSERT_EQ(save_vector_emf(path.c_str(), list, 180, 90, &emf_model_display, EMF_SKIP_END_PIXELS),
             nullptr);
-  for (const Record &r : records_of(load(path))) EXPECT_NE(r.type, (uint32_t)EMFREC_SETPIXELV);
+  for (const EmfRecord &r : emf_records(load_file(path))) EXPECT_NE(r.type, (uint32_t)EMFREC_SETPIXELV);
   remove(path.c_str());
 }
 
@@ -198,7 +167,7 @@ TEST_F(WriterFixture, AFailedSaveKeepsTheEarlierFile) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, ERR_MEMORY);
   EXPECT_EQ(memory_live_blocks(), live);
-  EXPECT_EQ(load(path).size(), 7u);
+  EXPECT_EQ(load_file(path).size(), 7u);
   EXPECT_FALSE(exists(path + ".tmp"));
 
   // A folder that does not exist: an error naming the path, nothing written.
@@ -209,7 +178,7 @@ TEST_F(WriterFixture, AFailedSaveKeepsTheEarlierFile) {
 
   // A good save replaces it.
   ASSERT_EQ(save_vector_emf(path.c_str(), list, 180, 90, &emf_model_display, 0), nullptr);
-  EXPECT_GT(load(path).size(), 124u);
+  EXPECT_GT(load_file(path).size(), 124u);
   EXPECT_FALSE(exists(path + ".tmp"));
   remove(path.c_str());
 }
@@ -217,7 +186,7 @@ TEST_F(WriterFixture, AFailedSaveKeepsTheEarlierFile) {
 TEST_F(WriterFixture, SvgHoldsTheSameMappedPaths) {
   std::string path = temp_path("same.svg");
   ASSERT_EQ(save_vector_svg(path.c_str(), list, 180, 90), nullptr);
-  std::vector<uint8_t> b = load(path);
+  std::vector<uint8_t> b = load_file(path);
   std::string text(b.begin(), b.end());
   EXPECT_NE(text.find("width=\"180\" height=\"90\" viewBox=\"0 0 180 90\""), std::string::npos);
   EXPECT_NE(text.find("fill=\"#ff0000\" stroke=\"#ff0000\""), std::string::npos);

@@ -16,40 +16,9 @@
 #include "engine/render.h"
 #include "formats/emf.h"
 #include "gadgets/gstate.h"
+#include "tests/formats/files.h"
 
 namespace {
-
-std::vector<uint8_t> load(const std::string &path) {
-  std::vector<uint8_t> data;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return data;
-  int c;
-  while ((c = fgetc(f)) >= 0) data.push_back((uint8_t)c);
-  fclose(f);
-  return data;
-}
-
-uint32_t u32(const std::vector<uint8_t> &b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
-}
-
-struct Record {
-  uint32_t type;
-  std::vector<uint32_t> params;
-};
-
-std::vector<Record> records_of(const std::vector<uint8_t> &b) {
-  std::vector<Record> out;
-  for (size_t at = 0; at + 8 <= b.size();) {
-    uint32_t size = u32(b, at + 4);
-    if (size < 8 || at + size > b.size()) break;
-    Record r{u32(b, at), {}};
-    for (size_t p = at + 8; p + 4 <= at + size; p += 4) r.params.push_back(u32(b, p));
-    out.push_back(r);
-    at += size;
-  }
-  return out;
-}
 
 // Records the list through GDI as the Save Vector As command does.
 void record_with_gdi(const char *path, const PathList *list, int32_t w, int32_t h,
@@ -119,8 +88,8 @@ TEST(EmfAgainstGdi, SameRecordsAsAGdiMetafileDevice) {
     ASSERT_EQ(save_vector_emf(ours.c_str(), list, w, h, &display, 0), nullptr);
     record_with_gdi(gdi.c_str(), list, w, h, frame);
 
-    std::vector<uint8_t> a = load(ours), b = load(gdi);
-    std::vector<Record> ra = records_of(a), rb = records_of(b);
+    std::vector<uint8_t> a = load_file(ours), b = load_file(gdi);
+    std::vector<EmfRecord> ra = emf_records(a), rb = emf_records(b);
     ASSERT_EQ(ra.size(), rb.size());
     ASSERT_GT(ra.size(), 40u);
     for (size_t i = 0; i < ra.size(); i++) {
