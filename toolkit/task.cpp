@@ -99,11 +99,14 @@ void task_dispatch(MSG *message, HWND toolkit_window) {
   bool key_down = message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN;
   if (key_down && message->hwnd && is_toolkit_window(message->hwnd)) {
     if (key_dispatch(&raw, 0) == 0) return;
-    if (allows_dialog_keys(toolkit_window) && IsDialogMessageA(toolkit_window, message)) return;
-    TranslateMessage(message);
-    // The window procedure must not offer this key-down to the handlers again.
+    // The handlers have seen this key-down: the window procedure must not
+    // offer it again, whether dialog navigation dispatches it (which it does
+    // with every key it does not use itself) or we do.
     task.key_redispatch = true;
-    DispatchMessageA(message);
+    if (!allows_dialog_keys(toolkit_window) || !IsDialogMessageA(toolkit_window, message)) {
+      TranslateMessage(message);
+      DispatchMessageA(message);
+    }
     task.key_redispatch = false;
     return;
   }
