@@ -83,6 +83,8 @@ int32_t handler_find(int32_t kind, int32_t qualifier, intptr_t handle, intptr_t 
 
 const HandlerEntry *handler_entry(int32_t index) { return &table.entries[index]; }
 
+void handler_set_user(int32_t index, intptr_t user) { table.entries[index].user = user; }
+
 int32_t handler_count() { return table.count; }
 
 int32_t handler_capacity() {

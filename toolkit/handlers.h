@@ -118,6 +118,9 @@ int32_t handler_find(int32_t kind, int32_t qualifier, intptr_t handle, intptr_t 
 // call: the table may have moved.
 const HandlerEntry *handler_entry(int32_t index);
 
+// Changes the user word of the entry at index (a timed call's due time).
+void handler_set_user(int32_t index, intptr_t user);
+
 // Number of entries, and the table's capacity in entries (for tests of the
 // growth steps). Both 0 before handlers_init.
 int32_t handler_count();
