@@ -138,7 +138,6 @@ int32_t cursor_next(HandlerCursor *cursor, int32_t kind, int32_t qualifier, intp
 // Dedicated registrations. Each adds or removes one entry; the argument order
 // is the one every caller in the program uses. Results as handler_add and
 // handler_remove (without the added/removed flag).
-typedef ErrorBlock *(*WindowHandler)(HWND window, intptr_t user);
 ErrorBlock *register_redraw(HandlerFn handler, HWND window, intptr_t user);
 ErrorBlock *register_open(HandlerFn handler, HWND window, intptr_t user);
 ErrorBlock *register_close(HandlerFn handler, HWND window, intptr_t user);

@@ -288,17 +288,12 @@ class Drag : public Screen {
     ASSERT_EQ(at.y, p.y);
   }
   // How many pixels of a client row (or column) are not black.
-  int lit_in_row(int y) {
+  int lit_in_row(int y) { return lit_pixels(0, y, 1, 0, 200); }
+  int lit_in_column(int x) { return lit_pixels(x, 0, 0, 1, 160); }
+  int lit_pixels(int x, int y, int dx, int dy, int count) {
     HDC dc = GetDC(window);
     int n = 0;
-    for (int x = 0; x < 200; x++) n += GetPixel(dc, x, y) != 0;
-    ReleaseDC(window, dc);
-    return n;
-  }
-  int lit_in_column(int x) {
-    HDC dc = GetDC(window);
-    int n = 0;
-    for (int y = 0; y < 160; y++) n += GetPixel(dc, x, y) != 0;
+    for (int i = 0; i < count; i++) n += GetPixel(dc, x + i * dx, y + i * dy) != 0;
     ReleaseDC(window, dc);
     return n;
   }

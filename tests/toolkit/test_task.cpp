@@ -114,8 +114,6 @@ TEST(ErrorBox, CarriesTheErrorTitleWhenThereIsOne) {
 }
 
 TEST(TaskStart, LoadsTheMessagesFromTheResources) {
-  if (strcmp(messages_lookup("EME"), "EME") == 0)
-    GTEST_SKIP() << "this build carries no messages file";
   EXPECT_STREQ(messages_lookup("EME"), "Not enough memory.");
   ErrorBlock *e = error_raise(ERR_MEMORY);
   EXPECT_STREQ(e->text, "Not enough memory.") << "the toolkit's error table is registered";
