@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "services/error.h"
@@ -37,6 +38,9 @@ struct MessageBlock {
   int32_t action;
   uint8_t data[236];
 };
+static_assert(sizeof(MessageBlock) == 256, "a user message is 256 bytes");
+static_assert(offsetof(MessageBlock, action) == 16, "the action is at byte 16");
+static_assert(offsetof(MessageBlock, data) == 20, "the data starts at byte 20");
 
 // What a window's open handlers get; built by the window procedure.
 struct OpenBlock;
