@@ -1,5 +1,6 @@
 #include "gadgets/sprites.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -18,9 +19,10 @@ uint32_t *area = nullptr;  // a MemBlock; its words as in sprites.h
 // says; the block itself grows with it.
 ErrorBlock *make_room(uint32_t bytes) {
   if (area[AREA_SIZE] - area[AREA_FREE] >= bytes) return nullptr;
-  uint32_t size = area[AREA_FREE] + bytes + 256;
+  int64_t size = (int64_t)area[AREA_FREE] + bytes + 256;
+  if (size > INT32_MAX) return error_raise(ERR_MEMORY);  // offsets are 32-bit words
   if (ErrorBlock *e = memblock_extend(&area, size)) return e;
-  area[AREA_SIZE] = size;
+  area[AREA_SIZE] = (uint32_t)size;
   return nullptr;
 }
 
