@@ -125,8 +125,8 @@ ErrorBlock *buf_printf(int size, int *length, char *buffer, const char *format, 
 void text_decode_bars(char *destination, int size, const char *source, int *length) {
   enum { PLAIN, ESCAPE, HIGH, HIGH_ESCAPE } state = PLAIN;
   int written = 0;
-  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(source);
-       written < size; p++) {
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(source); written < size;
+       p++) {
     int c = *p;
     // The source's own NUL always ends the text, even inside an escape, so
     // "|!" at the very end cannot carry the decoder past the terminator.

@@ -79,9 +79,10 @@ TEST_F(Streams, BlockReadsAcrossTheBuffer) {
   open(bytes, 200);
   uint32_t word = 0;
   ASSERT_EQ(stream_read_word(&s_, &word), nullptr);
-  EXPECT_EQ(word, static_cast<uint32_t>(static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8 |
-                                        static_cast<uint8_t>(bytes[2]) << 16 |
-                                        static_cast<uint32_t>(static_cast<uint8_t>(bytes[3])) << 24));
+  EXPECT_EQ(word, static_cast<uint32_t>(
+                      static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8 |
+                      static_cast<uint8_t>(bytes[2]) << 16 |
+                      static_cast<uint32_t>(static_cast<uint8_t>(bytes[3])) << 24));
   ASSERT_EQ(stream_read(&s_, got.data(), 1000, &done), nullptr);
   EXPECT_EQ(std::string(got.data(), 1000), bytes.substr(4, 1000));
   ASSERT_EQ(stream_getc(&s_, &c), nullptr);

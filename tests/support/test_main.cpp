@@ -39,6 +39,13 @@ void testsupport_load_messages() {
     messages_load(testsupport_resources_dir().c_str(), "Messages.txt");
 }
 
+testing::AssertionResult testsupport_ends_with(const ErrorBlock *e, const std::string &tail) {
+  std::string text = e->text;
+  if (text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "\"" << text << "\" does not end with \"" << tail << "\"";
+}
+
 namespace {
 
 // The program's backslash path as the C++ library wants it.
@@ -83,7 +90,9 @@ std::string TestFolder::write(const std::string &leaf, const std::string &bytes)
   std::string file = *this / leaf;
   SysHandle handle;
   ErrorBlock *e = fs_open_file(file.c_str(), 'w', &handle);
-  if (!e) e = fs_close_file(handle, fs_write_block(handle, bytes.data(), static_cast<int32_t>(bytes.size())));
+  if (!e)
+    e = fs_close_file(handle,
+                      fs_write_block(handle, bytes.data(), static_cast<int32_t>(bytes.size())));
   if (e) ADD_FAILURE() << "writing " << file << ": " << e->text;
   return file;
 }
