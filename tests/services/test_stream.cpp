@@ -98,6 +98,15 @@ TEST_F(Streams, ShortData) {
   EXPECT_EQ(e->number, 3);
   EXPECT_STREQ(e->text, "Error reading data.");
   close();
+  // Positions stop at 2 GiB - 1 instead of overflowing.
+  open("abc");
+  s_.position = 0x7FFFFFFE;
+  int32_t c = 0, done = -1;
+  ASSERT_EQ(stream_getc(&s_, &c), nullptr);
+  EXPECT_EQ(c, -1);
+  ASSERT_EQ(stream_read(&s_, buffer, 16, &done), nullptr);
+  EXPECT_EQ(done, 0);
+  close();
   open("ab");
   uint32_t word;
   e = stream_read_word(&s_, &word);
