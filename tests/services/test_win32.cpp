@@ -145,6 +145,11 @@ TEST(Resources, TheProgramsMessages) {
   EXPECT_STREQ(messages_lookup("M16"), "16 million");
   EXPECT_EQ(messages_load(nullptr, "NoSuch.txt"), nullptr) << "a missing resource adds nothing";
   EXPECT_STREQ(messages_lookup("NAME"), "Zarir");
+  // The file the resource is made from reads the same (test programs without
+  // the resource load it).
+  messages_init();
+  EXPECT_EQ(messages_load(testsupport_resources_dir().c_str(), "Messages.txt"), nullptr);
+  EXPECT_STREQ(messages_lookup("M16"), "16 million");
   testsupport_load_messages();
 
   HRSRC found;

@@ -24,7 +24,8 @@ std::string testsupport_resources_dir() {
   // This file lies in tests/support of the source tree; its own path names
   // the tree, so no program needs a define for it.
   std::string root = __FILE__;
-  root.resize(root.size() - strlen("tests/support/test_main.cpp"));
+  size_t at = root.rfind("tests/support/test_main.cpp");
+  root.resize(at == std::string::npos ? 0 : at);
 #ifdef _WIN32
   // Wine shows the Linux root as drive Z:.
   if (!root.empty() && root[0] == '/') root = "Z:" + root;
