@@ -224,6 +224,15 @@ TEST_F(Streams, FileAccess) {
   ASSERT_EQ(fs_info((folder_ / "missing").c_str(), &info), nullptr);
   EXPECT_EQ(info.kind, 0);
 
+  // Paths are expanded before use.
+  ASSERT_EQ(sys_set_environment("ZARIR_TEST_DIR", folder_.path().c_str()), nullptr);
+  ASSERT_EQ(fs_info("\"<%ZARIR_TEST_DIR%>\\pic.BMP\"", &info), nullptr);
+  EXPECT_EQ(info.kind, 1);
+  EXPECT_EQ(info.length, 11u);
+  ASSERT_EQ(stream_open("<%ZARIR_TEST_DIR%>\\pic.BMP", 'r', 1024, &s_), nullptr);
+  close();
+  ASSERT_EQ(sys_set_environment("ZARIR_TEST_DIR", nullptr), nullptr);
+
   const struct {
     const char *path;
     int32_t kind;
