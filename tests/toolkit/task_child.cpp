@@ -13,7 +13,10 @@
 #include <cstring>
 #include <string>
 
+#include "gadgets/mode.h"
+#include "gadgets/process.h"
 #include "gadgets/sprites.h"
+#include "services/error.h"
 #include "services/messages.h"
 #include "toolkit/broadcast.h"
 #include "toolkit/handlers.h"
@@ -82,12 +85,28 @@ int run_quit() {
   task_poll_forever();
 }
 
-ErrorBlock *refusing_hook(int32_t zero) { return error_make(77, "hook refused %d", zero); }
+// Runs in the middle of start-up: everything before it is up, nothing after.
+ErrorBlock *refusing_hook(int32_t zero) {
+  WNDCLASSA window_class;
+  if (mode_current()->dpi_x <= 0) seen += "mode not read; ";
+  if (process_id() != GetCurrentProcessId()) seen += "no process id; ";
+  if (!GetClassInfoA(task_instance(), "Task", &window_class) ||
+      !GetClassInfoA(task_instance(), "abx", &window_class))
+    seen += "classes not registered; ";
+  if (!sprites_area()) seen += "no sprite area; ";
+  if (strcmp(error_token(ERR_MEMORY), "{ENOE}") != 0) seen += "error tables not emptied; ";
+  ErrorBlock *e = handler_add(EV_SERVICE, 1, 0, 0, handler_fn(started), nullptr);
+  if (!e || e->number != ERR_EVENT) seen += "handler table made too early; ";
+  return error_make(77, "hook refused %d", zero);
+}
 
+// The steps before the hook have run, the ones after it have not; the
+// handler table does not exist, the messages store does but is empty.
 int run_hook_fails() {
   ErrorBlock *e = task_init("Child", nullptr, "!Zarir", nullptr, 0, refusing_hook);
   if (!e || e->number != 77 || strcmp(e->text, "hook refused 0") != 0)
     return fail(20, "task_init did not return the hook's error");
+  if (!seen.empty()) return fail(24, "start-up order");
   e = handler_add(EV_SERVICE, 1, 0, 0, handler_fn(started), nullptr);
   if (!e || e->number != ERR_EVENT) return fail(21, "the handler table exists");
   if (strcmp(messages_lookup("EME"), "EME") != 0) return fail(22, "messages were loaded");

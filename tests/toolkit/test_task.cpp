@@ -299,7 +299,7 @@ TEST_F(Child, QuitRunsPostPollThenQuitHandlersThenExitsWithZero) {
   EXPECT_EQ(log.find('S', 1), std::string::npos) << log;
 }
 
-TEST_F(Child, AFailingStartHookLeavesNoHandlerTable) {
+TEST_F(Child, TheStartHookSeesTheEarlierStepsDoneAndItsFailureStopsTheRest) {
   EXPECT_EQ(run("hook-fails", false), 0u) << log;
   EXPECT_EQ(log, "ok");
 }
