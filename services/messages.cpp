@@ -16,8 +16,8 @@
 
 namespace {
 
-char *store;          // owned MemBlock anchor; null before messages_init
-int64_t store_used;   // bytes of complete entries at the start of the store
+char *store;         // owned MemBlock anchor; null before messages_init
+int64_t store_used;  // bytes of complete entries at the start of the store
 
 // Token names are at most 30 characters.
 const int TOKEN_CHARS = 30;

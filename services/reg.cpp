@@ -15,12 +15,9 @@ struct RootName {
 
 // Ends with a row of nulls.
 const RootName ROOT_NAMES[] = {
-    {"HKEY_CLASSES_ROOT", "HKCR", 0x80000000u},
-    {"HKEY_CURRENT_USER", "HKCU", 0x80000001u},
-    {"HKEY_LOCAL_MACHINE", "HKLM", 0x80000002u},
-    {"HKEY_USERS", "HKU", 0x80000003u},
-    {"HKEY_CURRENT_CONFIG", "HKCC", 0x80000005u},
-    {nullptr, nullptr, 0},
+    {"HKEY_CLASSES_ROOT", "HKCR", 0x80000000u},   {"HKEY_CURRENT_USER", "HKCU", 0x80000001u},
+    {"HKEY_LOCAL_MACHINE", "HKLM", 0x80000002u},  {"HKEY_USERS", "HKU", 0x80000003u},
+    {"HKEY_CURRENT_CONFIG", "HKCC", 0x80000005u}, {nullptr, nullptr, 0},
 };
 
 bool equals_nocase(const char *text, int length, const char *name) {

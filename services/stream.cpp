@@ -28,9 +28,14 @@ int32_t take_from_buffer(Stream *stream, uint8_t *destination, int32_t wanted) {
   return n;
 }
 
+// Positions are 32-bit: a stream ends at 2 GiB - 1 bytes, whatever the file
+// holds beyond, so position can never overflow.
+const int32_t LAST_POSITION = 0x7FFFFFFF;
+
 // The byte at position, or -1 at the end of the file; advances when asked.
 ErrorBlock *next_byte(Stream *stream, int32_t *value, bool advance) {
   *value = -1;
+  if (stream->position == LAST_POSITION) return nullptr;
   if (stream->flags & STREAM_REFILL) {
     if (ErrorBlock *e = stream_fill(stream)) return e;
   }
@@ -186,7 +191,9 @@ ErrorBlock *stream_fill(Stream *stream) {
   stream->flags &= ~static_cast<uint32_t>(STREAM_REFILL);
   if (ErrorBlock *e = fs_seek(stream->handle, stream->position)) return e;
   int32_t n = 0;
-  ErrorBlock *e = fs_read_some(stream->handle, stream->buffer, stream->buffer_size, &n);
+  int32_t room = stream->buffer_size;
+  if (room > LAST_POSITION - stream->position) room = LAST_POSITION - stream->position;
+  ErrorBlock *e = fs_read_some(stream->handle, stream->buffer, room, &n);
   stream->buffer_fill = e ? 0 : n;
   return e;
 }
@@ -197,6 +204,7 @@ ErrorBlock *stream_peekc(Stream *stream, int32_t *value) { return next_byte(stre
 
 ErrorBlock *stream_read(Stream *stream, void *destination, int32_t count, int32_t *done) {
   uint8_t *out = static_cast<uint8_t *>(destination);
+  if (count > LAST_POSITION - stream->position) count = LAST_POSITION - stream->position;
   int32_t wanted = count > 0 ? count : 0;
   ErrorBlock *e = nullptr;
   if (wanted > 0 && !(stream->flags & STREAM_REFILL)) {

@@ -23,8 +23,8 @@ TEST_F(FileTypes, TypeOfAPath) {
     const char *path;
     int32_t type;
   } cases[] = {
-      {"a\\b.BMP", 0x69C}, {"a\\b.txt", 0xFFD}, {"a\\b", 0xFFD},    {"a\\pic,bmp", 0x69C},
-      {"a,bmp\\b", 0xFFD}, {"x.emf", 257},      {"x.wmf", 256},     {"x.dat", -2},
+      {"a\\b.BMP", 0x69C},   {"a\\b.txt", 0xFFD},    {"a\\b", 0xFFD}, {"a\\pic,bmp", 0x69C},
+      {"a,bmp\\b", 0xFFD},   {"x.emf", 257},         {"x.wmf", 256},  {"x.dat", -2},
       {"dir.bmp\\x", 0xFFD}, {"my pic.b mp", 0xFFD}, {"", 0xFFD},
   };
   for (const auto &c : cases) EXPECT_EQ(fs_file_type(c.path), c.type) << c.path;
@@ -111,8 +111,10 @@ TEST(Paths, SettingAndInsertingBeforeTheExtension) {
     const char *path;
     const char *ext;
     const char *expected;
-  } set_cases[] = {{"pic.BMP", "bmp", "pic.BMP"}, {"pic", "bmp", "pic.bmp"},
-                   {"pic.emf", "bmp", "pic.bmp"}, {"pic.", "bmp", "pic.bmp"},
+  } set_cases[] = {{"pic.BMP", "bmp", "pic.BMP"},
+                   {"pic", "bmp", "pic.bmp"},
+                   {"pic.emf", "bmp", "pic.bmp"},
+                   {"pic.", "bmp", "pic.bmp"},
                    {"a.b\\pic", "emf", "a.b\\pic.emf"}};
   for (const auto &c : set_cases) {
     char buffer[32];

@@ -73,8 +73,8 @@ TEST_F(Messages, Expansion) {
       {"{ENOTFOUND}", 252, "ENOTFOUND"},
       {"{1234567890123456789012345678901}", 252, "{1234567890123456789012345678901}"},
       {"{123456789012345678901234567890}", 252, "123456789012345678901234567890"},
-      {"{ABOUT}", 12, "About Zarir"},       // 11 characters fit below 12
-      {"{ABOUT}", 11, "{ABOUT}"},           // reaching the capacity is refused
+      {"{ABOUT}", 12, "About Zarir"},         // 11 characters fit below 12
+      {"{ABOUT}", 11, "{ABOUT}"},             // reaching the capacity is refused
       {"{ABOUT}{NAME}", 13, "{ABOUT}Zarir"},  // a later, shorter one still expands
       {"{{ABOUT}{NAME}", 252, "{ABOUT}Zarir"},
   };

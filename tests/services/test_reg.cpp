@@ -53,12 +53,18 @@ TEST(PathReferences, RootNames) {
     const char *text;
     SysKey root;
   } cases[] = {
-      {"HKEY_CLASSES_ROOT", SYS_HKEY_CLASSES_ROOT}, {"hkcr", SYS_HKEY_CLASSES_ROOT},
-      {"HKEY_CURRENT_USER", SYS_HKEY_CURRENT_USER}, {"HKCU", SYS_HKEY_CURRENT_USER},
-      {"hklm", SYS_HKEY_LOCAL_MACHINE},             {"HKLM1", nullptr},
-      {"HKEY_USERS", SYS_HKEY_USERS},               {"HKU", SYS_HKEY_USERS},
-      {"HKEY_CURRENT_CONFIG", SYS_HKEY_CURRENT_CONFIG}, {"hkcc", SYS_HKEY_CURRENT_CONFIG},
-      {"HKEY", nullptr},                            {"", nullptr},
+      {"HKEY_CLASSES_ROOT", SYS_HKEY_CLASSES_ROOT},
+      {"hkcr", SYS_HKEY_CLASSES_ROOT},
+      {"HKEY_CURRENT_USER", SYS_HKEY_CURRENT_USER},
+      {"HKCU", SYS_HKEY_CURRENT_USER},
+      {"hklm", SYS_HKEY_LOCAL_MACHINE},
+      {"HKLM1", nullptr},
+      {"HKEY_USERS", SYS_HKEY_USERS},
+      {"HKU", SYS_HKEY_USERS},
+      {"HKEY_CURRENT_CONFIG", SYS_HKEY_CURRENT_CONFIG},
+      {"hkcc", SYS_HKEY_CURRENT_CONFIG},
+      {"HKEY", nullptr},
+      {"", nullptr},
   };
   for (const auto &c : cases)
     EXPECT_EQ(reg_root(c.text, static_cast<int>(strlen(c.text))), c.root) << c.text;

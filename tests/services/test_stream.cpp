@@ -79,9 +79,10 @@ TEST_F(Streams, BlockReadsAcrossTheBuffer) {
   open(bytes, 200);
   uint32_t word = 0;
   ASSERT_EQ(stream_read_word(&s_, &word), nullptr);
-  EXPECT_EQ(word, static_cast<uint32_t>(static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8 |
-                                        static_cast<uint8_t>(bytes[2]) << 16 |
-                                        static_cast<uint32_t>(static_cast<uint8_t>(bytes[3])) << 24));
+  EXPECT_EQ(word, static_cast<uint32_t>(
+                      static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8 |
+                      static_cast<uint8_t>(bytes[2]) << 16 |
+                      static_cast<uint32_t>(static_cast<uint8_t>(bytes[3])) << 24));
   ASSERT_EQ(stream_read(&s_, got.data(), 1000, &done), nullptr);
   EXPECT_EQ(std::string(got.data(), 1000), bytes.substr(4, 1000));
   ASSERT_EQ(stream_getc(&s_, &c), nullptr);
@@ -96,6 +97,15 @@ TEST_F(Streams, ShortData) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, 3);
   EXPECT_STREQ(e->text, "Error reading data.");
+  close();
+  // Positions stop at 2 GiB - 1 instead of overflowing.
+  open("abc");
+  s_.position = 0x7FFFFFFE;
+  int32_t c = 0, done = -1;
+  ASSERT_EQ(stream_getc(&s_, &c), nullptr);
+  EXPECT_EQ(c, -1);
+  ASSERT_EQ(stream_read(&s_, buffer, 16, &done), nullptr);
+  EXPECT_EQ(done, 0);
   close();
   open("ab");
   uint32_t word;
@@ -213,6 +223,15 @@ TEST_F(Streams, FileAccess) {
   EXPECT_EQ(info.kind, 2);
   ASSERT_EQ(fs_info((folder_ / "missing").c_str(), &info), nullptr);
   EXPECT_EQ(info.kind, 0);
+
+  // Paths are expanded before use.
+  ASSERT_EQ(sys_set_environment("ZARIR_TEST_DIR", folder_.path().c_str()), nullptr);
+  ASSERT_EQ(fs_info("\"<%ZARIR_TEST_DIR%>\\pic.BMP\"", &info), nullptr);
+  EXPECT_EQ(info.kind, 1);
+  EXPECT_EQ(info.length, 11u);
+  ASSERT_EQ(stream_open("<%ZARIR_TEST_DIR%>\\pic.BMP", 'r', 1024, &s_), nullptr);
+  close();
+  ASSERT_EQ(sys_set_environment("ZARIR_TEST_DIR", nullptr), nullptr);
 
   const struct {
     const char *path;

@@ -10,13 +10,6 @@
 
 namespace {
 
-testing::AssertionResult ends_with(const ErrorBlock *e, const std::string &tail) {
-  std::string text = e->text;
-  if (text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
-    return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "\"" << text << "\" does not end with \"" << tail << "\"";
-}
-
 TEST(Reporters, TextShapes) {
   // Graphics calls: the fixed number and no system sentence.
   ErrorBlock *e = syserr_fixed(25, "SetBkMode", nullptr);
@@ -32,20 +25,20 @@ TEST(Reporters, TextShapes) {
   e = syserr_last_always("FindResource", "(%s)", "Messages.txt");
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, 0);
-  EXPECT_TRUE(ends_with(e, "(FindResource) (0) ((Messages.txt))"));
+  EXPECT_TRUE(testsupport_ends_with(e, "(FindResource) (0) ((Messages.txt))"));
 
   sys_set_last_error(SYS_ERROR_FILE_NOT_FOUND);
   e = syserr_last("CreateFile", "%s", "x.bmp");
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, 2);
-  EXPECT_TRUE(ends_with(e, "(CreateFile) (2) (x.bmp)"));
+  EXPECT_TRUE(testsupport_ends_with(e, "(CreateFile) (2) (x.bmp)"));
   EXPECT_GT(strlen(e->text), 22u) << "the system's sentence comes first";
 
   e = syserr_code(SYS_ERROR_ACCESS_DENIED, "RegOpenKey", "%s", "Software");
   EXPECT_EQ(e->number, 5);
-  EXPECT_TRUE(ends_with(e, "(RegOpenKey) (5) (Software)"));
+  EXPECT_TRUE(testsupport_ends_with(e, "(RegOpenKey) (5) (Software)"));
   e = syserr_code(5, "SetFilePointer", "%s", "");
-  EXPECT_TRUE(ends_with(e, "()"));
+  EXPECT_TRUE(testsupport_ends_with(e, "()"));
 
   // A long sentence and a long path stay within 251 characters.
   std::string path(400, 'p');
@@ -118,7 +111,7 @@ TEST(FileWrappers, SeekReadWriteClose) {
   ErrorBlock *e = sys_set_file_pointer(h, -1, SYS_FILE_BEGIN, &position);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, 131);  // a negative seek
-  EXPECT_TRUE(ends_with(e, "(SetFilePointer) (131) ()"));
+  EXPECT_TRUE(testsupport_ends_with(e, "(SetFilePointer) (131) ()"));
   EXPECT_EQ(sys_close_handle(h), nullptr);
 }
 
@@ -140,7 +133,8 @@ TEST(FileWrappers, DirectoryEnumeration) {
   for (const auto &c : cases) {
     SysFindData data;
     SysHandle search;
-    ASSERT_EQ(sys_find_first_file((folder / c.pattern).c_str(), &data, &search), nullptr) << c.pattern;
+    ASSERT_EQ(sys_find_first_file((folder / c.pattern).c_str(), &data, &search), nullptr)
+        << c.pattern;
     std::set<std::string> names;
     int found = 1;
     while (found) {

@@ -16,7 +16,7 @@ struct CopyCase {
 
 TEST(Text, BoundedCopiesCutAndReport) {
   const CopyCase cases[] = {
-      {"abc", 4, "abc", 0}, {"abc", 3, "ab", 30}, {"abc", 1, "", 30},
+      {"abc", 4, "abc", 0}, {"abc", 3, "ab", 30},   {"abc", 1, "", 30},
       {"", 1, "", 0},       {"abc", 100, "abc", 0},
   };
   for (const CopyCase &c : cases) {
@@ -90,9 +90,8 @@ TEST(Text, SizesForPeople) {
   const struct {
     int32_t bytes;
     const char *text;
-  } cases[] = {{0, "0"},          {1023, "1023"}, {1024, "1K"},
-               {2047, "1K"},      {1048576, "1M"}, {1049600, "1M"},
-               {1572864, "1.50M"}, {0x7FFFFFFF, "2047.99M"}};
+  } cases[] = {{0, "0"},        {1023, "1023"},  {1024, "1K"},       {2047, "1K"},
+               {1048576, "1M"}, {1049600, "1M"}, {1572864, "1.50M"}, {0x7FFFFFFF, "2047.99M"}};
   for (const auto &c : cases) EXPECT_STREQ(format_size(c.bytes), c.text) << c.bytes;
 }
 
@@ -147,7 +146,7 @@ TEST(Text, BisectionFindsOrPlaces) {
     int key;
     int index;
     bool found;
-  } cases[] = {{30, 2, true}, {10, 0, true}, {50, 4, true},
+  } cases[] = {{30, 2, true}, {10, 0, true},  {50, 4, true},
                {5, 0, false}, {35, 3, false}, {60, 5, false}};
   for (const auto &c : cases) {
     int result = 99;

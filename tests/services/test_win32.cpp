@@ -2,10 +2,11 @@
 // here, a shortcut made through the shell-link object, the program's own
 // messages resource, and window and GDI calls that fail.
 #include <windows.h>
-#include <objbase.h>
-#include <shlobj.h>
+// The headers below need windows.h first.
 
 #include <gtest/gtest.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <cstring>
 #include <string>
@@ -17,13 +18,6 @@
 #include "tests/support/support.h"
 
 namespace {
-
-testing::AssertionResult ends_with(const ErrorBlock *e, const std::string &tail) {
-  std::string text = e->text;
-  if (text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
-    return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "\"" << text << "\" does not end with \"" << tail << "\"";
-}
 
 // Shortcut targets may come back in another letter case.
 std::string lower(std::string text) {
@@ -92,7 +86,7 @@ TEST_F(Registry, ValuesExpandInPaths) {
   ErrorBlock *e = reg_read_path(path.c_str(), buffer, &size);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, ERROR_MORE_DATA);
-  EXPECT_TRUE(ends_with(e, "(RegQueryValueEx) (234) (Path)"));
+  EXPECT_TRUE(testsupport_ends_with(e, "(RegQueryValueEx) (234) (Path)"));
   EXPECT_EQ(size, 0u);
   EXPECT_STREQ(buffer, "");
 
@@ -103,7 +97,8 @@ TEST_F(Registry, ValuesExpandInPaths) {
   EXPECT_EQ(opened, nullptr);
   e = reg_open_path("NOROOT\\Software", &opened, 'r');
   ASSERT_NE(e, nullptr);
-  EXPECT_TRUE(ends_with(e, "(RegOpenKey) (6) (Software)")) << "no root is an invalid handle";
+  EXPECT_TRUE(testsupport_ends_with(e, "(RegOpenKey) (6) (Software)"))
+      << "no root is an invalid handle";
 }
 
 // A real shortcut, made as the shell makes them.
@@ -117,7 +112,8 @@ TEST(Shortcuts, ALinkFileIsReplacedByItsTarget) {
   ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
                                          IID_IShellLinkA, reinterpret_cast<void **>(&shell_link))));
   ASSERT_TRUE(SUCCEEDED(shell_link->SetPath(target.c_str())));
-  ASSERT_TRUE(SUCCEEDED(shell_link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file))));
+  ASSERT_TRUE(
+      SUCCEEDED(shell_link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file))));
   WCHAR wide[MAX_PATH];
   MultiByteToWideChar(CP_ACP, 0, link.c_str(), -1, wide, MAX_PATH);
   ASSERT_TRUE(SUCCEEDED(file->Save(wide, TRUE)));
@@ -149,6 +145,11 @@ TEST(Resources, TheProgramsMessages) {
   EXPECT_STREQ(messages_lookup("M16"), "16 million");
   EXPECT_EQ(messages_load(nullptr, "NoSuch.txt"), nullptr) << "a missing resource adds nothing";
   EXPECT_STREQ(messages_lookup("NAME"), "Zarir");
+  // The file the resource is made from reads the same (test programs without
+  // the resource load it).
+  messages_init();
+  EXPECT_EQ(messages_load(testsupport_resources_dir().c_str(), "Messages.txt"), nullptr);
+  EXPECT_STREQ(messages_lookup("M16"), "16 million");
   testsupport_load_messages();
 
   HRSRC found;
@@ -156,10 +157,11 @@ TEST(Resources, TheProgramsMessages) {
   ErrorBlock *e = sys_find_resource(GetModuleHandleA(nullptr), "NoSuch.txt", "MESSAGES", &found);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(found, nullptr);
-  EXPECT_TRUE(ends_with(e, "(FindResource) (" + std::to_string(e->number) + ") ((NoSuch.txt))"));
+  EXPECT_TRUE(testsupport_ends_with(
+      e, "(FindResource) (" + std::to_string(e->number) + ") ((NoSuch.txt))"));
   e = sys_find_resource(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(77), "MESSAGES", &found);
   ASSERT_NE(e, nullptr);
-  EXPECT_TRUE(ends_with(e, "((#77))"));
+  EXPECT_TRUE(testsupport_ends_with(e, "((#77))"));
 }
 
 TEST(WindowWrappers, FailuresAndFalseAlarms) {
@@ -184,11 +186,11 @@ TEST(WindowWrappers, FailuresAndFalseAlarms) {
   ErrorBlock *e = sys_get_client_rect(window, &rect);  // gone now
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, ERROR_INVALID_WINDOW_HANDLE);
-  EXPECT_TRUE(ends_with(e, "(GetClientRect) (1400)"));
+  EXPECT_TRUE(testsupport_ends_with(e, "(GetClientRect) (1400)"));
   EXPECT_GT(strlen(e->text), strlen("(GetClientRect) (1400)")) << "the system's sentence first";
   e = sys_set_window_long(window, GWLP_USERDATA, 1, &previous);
   ASSERT_NE(e, nullptr);
-  EXPECT_TRUE(ends_with(e, "(SetWindowLong) (1400)"));
+  EXPECT_TRUE(testsupport_ends_with(e, "(SetWindowLong) (1400)"));
 
   SCROLLINFO info;
   memset(&info, 0x55, sizeof info);

@@ -2,7 +2,11 @@
 #ifndef ZARIR_TESTS_SUPPORT_H
 #define ZARIR_TESTS_SUPPORT_H
 
+#include <gtest/gtest.h>
+
 #include <string>
+
+#include "services/error.h"
 
 // Registers the toolkit's and the tracer's error tables, newest last, as the
 // tracer does at start-up (after forgetting any table a test registered).
@@ -17,6 +21,10 @@ void testsupport_load_messages();
 // The source tree's resources folder, as a path the program can open
 // (Z:\... under Wine).
 std::string testsupport_resources_dir();
+
+// Whether an error's text ends with tail (a system error's "(name) (code)
+// (extra)" part, after the system's own sentence).
+testing::AssertionResult testsupport_ends_with(const ErrorBlock *e, const std::string &tail);
 
 // A fresh, empty folder under the system's temporary folder, removed with
 // everything in it when the object goes. path ends without a separator and

@@ -24,7 +24,8 @@ std::string testsupport_resources_dir() {
   // This file lies in tests/support of the source tree; its own path names
   // the tree, so no program needs a define for it.
   std::string root = __FILE__;
-  root.resize(root.size() - strlen("tests/support/test_main.cpp"));
+  size_t at = root.rfind("tests/support/test_main.cpp");
+  root.resize(at == std::string::npos ? 0 : at);
 #ifdef _WIN32
   // Wine shows the Linux root as drive Z:.
   if (!root.empty() && root[0] == '/') root = "Z:" + root;
@@ -37,6 +38,13 @@ void testsupport_load_messages() {
   messages_load(nullptr, "Messages.txt");
   if (strcmp(messages_lookup("NAME"), "NAME") == 0)
     messages_load(testsupport_resources_dir().c_str(), "Messages.txt");
+}
+
+testing::AssertionResult testsupport_ends_with(const ErrorBlock *e, const std::string &tail) {
+  std::string text = e->text;
+  if (text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "\"" << text << "\" does not end with \"" << tail << "\"";
 }
 
 namespace {
@@ -83,7 +91,9 @@ std::string TestFolder::write(const std::string &leaf, const std::string &bytes)
   std::string file = *this / leaf;
   SysHandle handle;
   ErrorBlock *e = fs_open_file(file.c_str(), 'w', &handle);
-  if (!e) e = fs_close_file(handle, fs_write_block(handle, bytes.data(), static_cast<int32_t>(bytes.size())));
+  if (!e)
+    e = fs_close_file(handle,
+                      fs_write_block(handle, bytes.data(), static_cast<int32_t>(bytes.size())));
   if (e) ADD_FAILURE() << "writing " << file << ": " << e->text;
   return file;
 }

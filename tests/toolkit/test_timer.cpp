@@ -1,0 +1,117 @@
+// Timed calls on the one system timer, and the counted system mouse hook.
+// Waiting is done by reading messages until the expected calls have come;
+// a guard timer only keeps a broken build from hanging.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "services/text.h"
+#include "tests/toolkit/toolkit_test.h"
+#include "toolkit/handlers.h"
+#include "toolkit/hook.h"
+#include "toolkit/timer.h"
+
+namespace {
+
+std::string ran;
+bool guard_fired;
+
+void CALLBACK guard(HWND, UINT, UINT_PTR timer, DWORD) {
+  guard_fired = true;
+  KillTimer(nullptr, timer);
+}
+
+// Reads and dispatches messages until ran holds `count` letters.
+void wait_for_calls(size_t count) {
+  guard_fired = false;
+  UINT_PTR g = SetTimer(nullptr, 0, 5000, guard);
+  MSG m;
+  while (ran.size() < count && !guard_fired && GetMessageA(&m, nullptr, 0, 0) > 0)
+    DispatchMessageA(&m);
+  KillTimer(nullptr, g);
+}
+
+void note_call(intptr_t data) { ran += (char)data; }
+
+class TimedCalls : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(handlers_init(), nullptr);
+    ran.clear();
+  }
+};
+
+TEST_F(TimedCalls, ASecondCallOnlyMovesTheDueTime) {
+  ASSERT_EQ(call_after(handler_fn(note_call), 'a', 50), nullptr);
+  int32_t before = clock_cs();
+  ASSERT_EQ(call_after(handler_fn(note_call), 'a', 10), nullptr);
+  int32_t after = clock_cs();
+  EXPECT_EQ(call_after_pending(), 1);
+  ASSERT_EQ(handler_count(), 1);
+  int32_t due = (int32_t)handler_entry(0)->user;
+  EXPECT_GE(clock_diff(due, before + 10), 0);
+  EXPECT_LE(clock_diff(due, after + 10), 0);
+  EXPECT_TRUE(call_after_timer_running());
+
+  EXPECT_EQ(cancel_call_after(handler_fn(note_call), 'a'), nullptr);
+  EXPECT_EQ(call_after_pending(), 0);
+  EXPECT_EQ(handler_count(), 0);
+  EXPECT_FALSE(call_after_timer_running()) << "no timer while nothing is pending";
+  EXPECT_EQ(cancel_call_after(handler_fn(note_call), 'a'), nullptr) << "nothing to cancel";
+}
+
+TEST_F(TimedCalls, CallsRunOnceInTheOrderTheyFallDue) {
+  call_after(handler_fn(note_call), 'L', 30);
+  call_after(handler_fn(note_call), 'E', 10);
+  wait_for_calls(2);
+  EXPECT_EQ(ran, "EL");
+  EXPECT_EQ(call_after_pending(), 0);
+  EXPECT_EQ(handler_count(), 0);
+  EXPECT_FALSE(call_after_timer_running());
+}
+
+TEST_F(TimedCalls, ACallAlreadyDueRunsFromTheTimerNotTheRegistration) {
+  call_after(handler_fn(note_call), 'x', -5);
+  EXPECT_EQ(ran, "");
+  EXPECT_TRUE(call_after_timer_running());
+  wait_for_calls(1);
+  EXPECT_EQ(ran, "x");
+}
+
+int hook_calls;
+ErrorBlock *note_mouse(intptr_t, intptr_t, HWND, MOUSEHOOKSTRUCT *, int32_t message,
+                       int32_t *) {
+  if (message == WM_MOUSEMOVE) {
+    hook_calls++;
+    ran += 'm';
+  }
+  return nullptr;
+}
+
+TEST_F(TimedCalls, MouseHookCountsEveryRegistration) {
+  HWND window = test_toolkit_window(300, 300, 100, 100, true);
+  ASSERT_TRUE(window);
+  ASSERT_EQ(register_mouse_hook(handler_fn(note_mouse), 1, 2), nullptr);
+  ASSERT_EQ(register_mouse_hook(handler_fn(note_mouse), 1, 2), nullptr);
+  EXPECT_EQ(handler_count(), 1) << "one entry";
+  EXPECT_EQ(mouse_hook_registrations(), 2);
+
+  // A real pointer movement over our window reaches the hook.
+  SetCursorPos(340, 340);
+  INPUT move = {};
+  move.type = INPUT_MOUSE;
+  move.mi.dx = 5;
+  move.mi.dy = 5;
+  move.mi.dwFlags = MOUSEEVENTF_MOVE;
+  ASSERT_EQ(SendInput(1, &move, sizeof move), 1u);
+  wait_for_calls(1);
+  EXPECT_GE(hook_calls, 1);
+
+  deregister_mouse_hook(handler_fn(note_mouse), 1, 2);
+  EXPECT_EQ(mouse_hook_registrations(), 1) << "still installed";
+  deregister_mouse_hook(handler_fn(note_mouse), 1, 2);
+  EXPECT_EQ(mouse_hook_registrations(), 0);
+  EXPECT_EQ(handler_count(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+#include "tests/toolkit/toolkit_test.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "gadgets/template.h"
+#include "toolkit/task.h"
+
+namespace {
+
+std::vector<HWND> windows;
+
+// Every test of this program runs inside a started task, as the tracer's
+// code does.
+class TaskEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    ErrorBlock *e = task_init(TEST_TASK_NAME, nullptr, "!Zarir", nullptr, 0, nullptr);
+    ASSERT_EQ(e, nullptr) << e->text;
+  }
+};
+
+testing::Environment *const task_environment =
+    testing::AddGlobalTestEnvironment(new TaskEnvironment);
+
+// Tidies the windows a test made, whatever the test did.
+class WindowCleanup : public testing::EmptyTestEventListener {
+  void OnTestEnd(const testing::TestInfo &) override { test_destroy_windows(); }
+};
+
+struct RegisterCleanup {
+  RegisterCleanup() { testing::UnitTest::GetInstance()->listeners().Append(new WindowCleanup); }
+} register_cleanup;
+
+}  // namespace
+
+ErrorBlock *test_restart_task(const char *error_title) {
+  test_destroy_windows();
+  UnregisterClassA(TEMPLATE_TASK_CLASS, task_instance());
+  UnregisterClassA(TEMPLATE_GADGET_CLASS, task_instance());
+  return task_init(TEST_TASK_NAME, error_title, "!Zarir", nullptr, 0, nullptr);
+}
+
+HWND test_toolkit_window(int x, int y, int w, int h, bool visible) {
+  DWORD style = WS_POPUP | (visible ? WS_VISIBLE : 0);
+  HWND window = CreateWindowExA(0, TEMPLATE_TASK_CLASS, "toolkit test", style, x, y, w, h,
+                                nullptr, nullptr, task_instance(), nullptr);
+  if (window) windows.push_back(window);
+  test_pump();
+  return window;
+}
+
+void test_destroy_windows() {
+  for (HWND w : windows) DestroyWindow(w);
+  windows.clear();
+  test_pump();
+}
+
+void test_pump() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}
