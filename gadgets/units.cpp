@@ -35,12 +35,3 @@ void units_screen_set(int32_t dpi_x, int32_t dpi_y, int32_t height_px) {
 int32_t units_screen_dpi_x() { return screen.dpi_x; }
 int32_t units_screen_dpi_y() { return screen.dpi_y; }
 int32_t units_screen_height_px() { return screen.height_px; }
-
-int32_t units_to_px_x(int32_t units) { return muldiv(units, screen.dpi_x, 180); }
-int32_t px_to_units_x(int32_t px) { return muldiv(px, 180, screen.dpi_x); }
-int32_t units_to_px_y(int32_t units) { return muldiv(units, screen.dpi_y, 180); }
-int32_t px_to_units_y(int32_t px) { return muldiv(px, 180, screen.dpi_y); }
-int32_t units_to_screen_y(int32_t units) {
-  return screen.height_px - muldiv(units, screen.dpi_y, 180);
-}
-int32_t screen_y_to_units(int32_t px) { return muldiv(screen.height_px - px, 180, screen.dpi_y); }

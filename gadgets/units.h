@@ -14,24 +14,15 @@ int32_t muldiv(int32_t a, int32_t b, int32_t c);
 // c must not be 0.
 int32_t muldiv_trunc(int32_t a, int32_t b, int32_t c);
 
-// What the conversions below know of the screen: its logical resolution in
-// pixels per inch across and down, and its height in pixels (the y axis of
-// toolkit units points up from the bottom edge). The screen-mode code sets
-// these from the display; until it does they describe a 96 dpi screen of
-// 1440 pixels height, the model the command-line tracer uses everywhere.
+// The screen's logical resolution (pixels per inch across and down) and its
+// height in pixels, for portable code that cannot ask the display: the
+// graphics state takes its default resolution from here. The screen-mode
+// code sets them whenever it reads the display; until then they describe
+// a 96 dpi screen of 1440 pixels height, the model the command-line tracer
+// uses everywhere. The conversions between units and pixels are coords.h's.
 void units_screen_set(int32_t dpi_x, int32_t dpi_y, int32_t height_px);
 int32_t units_screen_dpi_x();
 int32_t units_screen_dpi_y();
 int32_t units_screen_height_px();
-
-// Toolkit units (1/180 inch) to screen pixels and back, each one MulDiv with
-// the screen's resolution; the _y forms are for heights, the screen_y forms
-// for positions on the flipped axis.
-int32_t units_to_px_x(int32_t units);
-int32_t px_to_units_x(int32_t px);
-int32_t units_to_px_y(int32_t units);
-int32_t px_to_units_y(int32_t px);
-int32_t units_to_screen_y(int32_t units);
-int32_t screen_y_to_units(int32_t px);
 
 #endif

@@ -1,4 +1,4 @@
-// The graphics state's transform, the screen conversions and pl_render's walk
+// The graphics state's transform and pl_render's walk
 // over a path list, seen through a drawing target that records its calls.
 #include <gtest/gtest.h>
 
@@ -11,20 +11,6 @@
 #include "gadgets/units.h"
 
 namespace {
-
-TEST(Units, ConversionsAt96Dpi) {
-  units_screen_set(96, 96, 768);
-  EXPECT_EQ(units_to_px_x(180), 96);
-  EXPECT_EQ(px_to_units_x(96), 180);
-  EXPECT_EQ(px_to_units_x(1), 2);  // 1.875 rounds up
-  EXPECT_EQ(units_to_px_x(1), 1);  // 0.533 rounds up
-  EXPECT_EQ(units_to_px_x(-1), -1);
-  EXPECT_EQ(screen_y_to_units(768), 0);
-  EXPECT_EQ(screen_y_to_units(0), 1440);
-  EXPECT_EQ(units_to_screen_y(1440), 0);
-  EXPECT_EQ(px_to_units_y(10), 19);  // 18.75
-  units_screen_set(96, 96, 1440);
-}
 
 struct StateFixture : testing::Test {
   GraphicsState *state = nullptr;
