@@ -221,11 +221,10 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
   error_table_register(error_toolkit_rows, &toolkit_link);
   error_table_register(error_app_rows, &app_link);
   Options o;
-  int first_input = argc;
   int inputs = 0;
   bool only_inputs = false;
-  // Inputs are collected in place: argv is rearranged so they follow each
-  // other from first_input.
+  // Inputs are collected in place at the front of argv + 1 (an option and
+  // its value are always behind the inputs already collected).
   char **files = argv + 1;
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
@@ -270,9 +269,12 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
       return 1;
     }
   }
-  (void)first_input;
   if (inputs == 0) {
     fprintf(err, "zarir-trace: no input file\n%s", USAGE);
+    return 1;
+  }
+  if (o.output && o.format == FORMAT_PATHLIST) {
+    fputs("zarir-trace: the path list goes to standard output; -o is for emf and svg\n", err);
     return 1;
   }
   if (o.output && inputs > 1) {

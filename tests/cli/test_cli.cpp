@@ -76,6 +76,7 @@ TEST(Cli, UsageErrorsExitWithOneAndExplain) {
       {{"--error", "abc", "a.bmp"}, "0.001 to 10"},
       {{"--error"}, "--error needs a value"},
       {{"-o", "x.emf", "a.bmp", "b.bmp"}, "-o takes one input file"},
+      {{"--format", "pathlist", "-o", "x.txt", "a.bmp"}, "standard output"},
   };
   for (const Row &row : rows) {
     CliRun r = run(row.args);

@@ -32,6 +32,12 @@ void read_bytes(const std::vector<uint8_t> &bytes, Read *r) {
   if (e) r->error = e->number == ERR_READ ? "#3" : e->text[0] ? e->text : "(empty error text)";
 }
 
+void read_suite_file(const char *name, Read *r) {
+  std::vector<uint8_t> bytes = load_file(suite(name));
+  ASSERT_FALSE(bytes.empty()) << name;
+  read_bytes(bytes, r);
+}
+
 // Red, green and blue of a pixel; 16-bit pixels give their 5-bit channels.
 void pixel_rgb(const BitmapFrame &f, int32_t x, int32_t row, uint8_t out[3]) {
   const uint8_t *p = frame_row(&f, row);
@@ -103,10 +109,8 @@ TEST(BmpSuite, GoodFilesReadAsImageMagickDecodesThem) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    std::vector<uint8_t> bytes = load_file(suite(row.name));
-    ASSERT_FALSE(bytes.empty());
     Read r;
-    read_bytes(bytes, &r);
+    read_suite_file(row.name, &r);
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.frame().width, row.width);
     EXPECT_EQ(r.frame().height, row.height);
@@ -187,10 +191,8 @@ TEST(BmpSuite, QuestionableAndBadFilesReadOrAreRefusedClearly) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    std::vector<uint8_t> bytes = load_file(suite(row.name));
-    ASSERT_FALSE(bytes.empty());
     Read r;
-    read_bytes(bytes, &r);
+    read_suite_file(row.name, &r);
     if (row.refusal) EXPECT_NE(r.error.find(row.refusal), std::string::npos) << r.error;
     else EXPECT_TRUE(r.ok()) << r.error;
   }
