@@ -34,8 +34,8 @@ void read_bytes(const std::vector<uint8_t> &bytes, Read *r) {
 
 void read_suite_file(const char *name, Read *r) {
   std::vector<uint8_t> bytes = load_file(suite(name));
-  ASSERT_FALSE(bytes.empty()) << name;
-  read_bytes(bytes, r);
+  if (bytes.empty()) r->error = "cannot read the test file";
+  else read_bytes(bytes, r);
 }
 
 // Red, green and blue of a pixel; 16-bit pixels give their 5-bit channels.
