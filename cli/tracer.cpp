@@ -162,7 +162,8 @@ bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *
   TraceSettings settings = {o.error, &callbacks};
   int32_t cancelled = 0;
   e = trace_bitmap(&doc, &settings, &cancelled);
-  if (progress.shown) fprintf(err, "\r\033[K");
+  // Blank the progress line with spaces: not every console knows escapes.
+  if (progress.shown) fprintf(err, "\r%*s\r", 79, "");
   uint32_t t2 = sys_tick_ms();
 
   bool ok = false;
