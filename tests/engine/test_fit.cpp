@@ -12,6 +12,8 @@
 
 namespace {
 
+const double kPi = 3.14159265358979323846;
+
 using Points = std::vector<OutlinePoint>;
 using Words = std::vector<int32_t>;
 
@@ -325,7 +327,7 @@ Points one_in_two_slope() {
 Points circle(int cx, int cy, double r, double phase = 0) {
   std::vector<std::pair<int, int>> q;
   for (int i = 0; i < 200000; i++) {
-    double t = phase - 2 * M_PI * i / 200000.0;
+    double t = phase - 2 * kPi * i / 200000.0;
     std::pair<int, int> c = {(int)std::lround(cx + r * std::cos(t)),
                              (int)std::lround(cy + r * std::sin(t))};
     if (q.empty() || c != q.back()) q.push_back(c);
