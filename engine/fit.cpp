@@ -251,30 +251,55 @@ inline ErrorBlock *add_end_v(FlatWriter *out, const SegmentV &s) {
 
 ErrorBlock *bezier_flatten(OutlinePoint p0, OutlinePoint c1, OutlinePoint c2, OutlinePoint p3,
                            FlatPoints *flat) {
-  SegmentV stack[FLATTEN_STACK];
+  // Both halves of a split are tested at once; a stacked right half keeps
+  // its answer, so it is written out on the way back without a new test.
+  struct Pending {
+    SegmentV seg;
+    bool small;
+  };
+  Pending stack[FLATTEN_STACK];
   int32_t depth = 0;
   SegmentV s = {_mm_setr_epi32(p0.x, p0.y, c1.x, c1.y), _mm_setr_epi32(c2.x, c2.y, p3.x, p3.y)};
   FlatWriter out(flat);
   flat->pt[0] = p0;
   ErrorBlock *e;
+  if (small_v(s)) {
+    if ((e = add_end_v(&out, s))) return e;
+    out.finish();
+    return nullptr;
+  }
   for (;;) {
-    if (small_v(s) || depth == FLATTEN_STACK) {
+    // s is not small here.
+    if (depth == FLATTEN_STACK) {
       if ((e = add_end_v(&out, s))) return e;
-      if (depth == 0) break;
-      s = stack[--depth];
-      continue;
-    }
-    SegmentV r;
-    split_v(&s, &r);
-    if (small_v(s)) {
-      if ((e = add_end_v(&out, s))) return e;
-      s = r;
     } else {
-      stack[depth++] = r;
+      SegmentV r;
+      split_v(&s, &r);
+      bool sl = small_v(s), sr = small_v(r);
+      if (!sl) {
+        stack[depth++] = {r, sr};
+        continue;
+      }
+      if ((e = add_end_v(&out, s))) return e;
+      if (!sr) {
+        s = r;
+        continue;
+      }
+      if ((e = add_end_v(&out, r))) return e;
+    }
+    for (;;) {
+      if (depth == 0) {
+        out.finish();
+        return nullptr;
+      }
+      Pending &p = stack[--depth];
+      if (!p.small) {
+        s = p.seg;
+        break;
+      }
+      if ((e = add_end_v(&out, p.seg))) return e;
     }
   }
-  out.finish();
-  return nullptr;
 }
 
 #else
