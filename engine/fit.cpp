@@ -229,6 +229,22 @@ inline bool small_v(const SegmentV &s) {
   return _mm_movemask_epi8(ok) == 0xFFFF;
 }
 
+// Both halves of a split tested at once: bits 0-7 of the result are all set
+// when the left half is small, bits 8-15 when the right half is. Only for
+// segments below the first halving of a curve whose end points lie within
+// 2^30 of 0: all their values are then in [-2^30, 2^30), so no difference
+// wraps or equals -2^31, and saturating the differences to 16 bits keeps
+// every small one as it is and every other one outside [-255, 255].
+inline int small_pair_v(const SegmentV &l, const SegmentV &r) {
+  __m128i dl = _mm_sub_epi32(l.a, _mm_shuffle_epi32(l.b, _MM_SHUFFLE(1, 0, 3, 2)));
+  __m128i dr = _mm_sub_epi32(r.a, _mm_shuffle_epi32(r.b, _MM_SHUFFLE(1, 0, 3, 2)));
+  __m128i t = _mm_adds_epi16(_mm_packs_epi32(dl, dr), _mm_set1_epi16(UNITS_PER_PIXEL - 1));
+  __m128i over = _mm_subs_epu16(t, _mm_set1_epi16(2 * (UNITS_PER_PIXEL - 1)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128()));
+}
+
+inline bool within_2_30(int32_t v) { return (uint32_t)v + 0x3FFFFFFFu < 0x7FFFFFFFu; }
+
 // The same halving as split_scalar, x and y side by side.
 inline void split_v(SegmentV *s, SegmentV *r) {
   __m128i mid = _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(s->a), _mm_castsi128_pd(s->b), 1));
@@ -268,6 +284,8 @@ ErrorBlock *bezier_flatten(OutlinePoint p0, OutlinePoint c1, OutlinePoint c2, Ou
     out.finish();
     return nullptr;
   }
+  if (!within_2_30(p0.x) || !within_2_30(p0.y) || !within_2_30(p3.x) || !within_2_30(p3.y))
+    return bezier_flatten_portable(p0, c1, c2, p3, flat);
   for (;;) {
     // s is not small here.
     if (depth == FLATTEN_STACK) {
@@ -275,7 +293,8 @@ ErrorBlock *bezier_flatten(OutlinePoint p0, OutlinePoint c1, OutlinePoint c2, Ou
     } else {
       SegmentV r;
       split_v(&s, &r);
-      bool sl = small_v(s), sr = small_v(r);
+      const int small = small_pair_v(s, r);
+      const bool sl = (small & 0xFF) == 0xFF, sr = (small >> 8) == 0xFF;
       if (!sl) {
         stack[depth++] = {r, sr};
         continue;
