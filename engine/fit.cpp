@@ -176,35 +176,59 @@ void split_scalar(Segment *s, Segment *r) {
 // ever stacked. End points beyond it (outlines more than four million pixels
 // out) could halve forever; the stack's end stops them there.
 //
-// Both halves of a split are visited in order, the left first; when the
-// left half is small at once it is written out and the walk goes straight
-// on with the right half instead of stacking it.
+// Both halves of a split are visited in order, the left first. They are
+// tested together: when the left half is small it is written out and the
+// walk goes straight on with the right half instead of stacking it, and a
+// stacked right half keeps its answer for the way back.
 ErrorBlock *bezier_flatten_portable(OutlinePoint p0, OutlinePoint c1, OutlinePoint c2,
                                     OutlinePoint p3, FlatPoints *flat) {
-  Segment stack[FLATTEN_STACK];
+  struct Pending {
+    Segment seg;
+    bool small;
+  };
+  Pending stack[FLATTEN_STACK];
   int32_t depth = 0;
   Segment s = {p0.x, p0.y, c1.x, c1.y, c2.x, c2.y, p3.x, p3.y};
   FlatWriter out(flat);
   flat->pt[0] = p0;
   ErrorBlock *e;
+  if (small_scalar(s)) {
+    if ((e = out.add(s.x3, s.y3))) return e;
+    out.finish();
+    return nullptr;
+  }
   for (;;) {
-    if (small_scalar(s) || depth == FLATTEN_STACK) {
+    // s is not small here.
+    if (depth == FLATTEN_STACK) {
       if ((e = out.add(s.x3, s.y3))) return e;
-      if (depth == 0) break;
-      s = stack[--depth];
-      continue;
-    }
-    Segment r;
-    split_scalar(&s, &r);
-    if (small_scalar(s)) {
-      if ((e = out.add(s.x3, s.y3))) return e;
-      s = r;
     } else {
-      stack[depth++] = r;
+      Segment r;
+      split_scalar(&s, &r);
+      const bool sl = small_scalar(s), sr = small_scalar(r);
+      if (!sl) {
+        stack[depth++] = {r, sr};
+        continue;
+      }
+      if ((e = out.add(s.x3, s.y3))) return e;
+      if (!sr) {
+        s = r;
+        continue;
+      }
+      if ((e = out.add(r.x3, r.y3))) return e;
+    }
+    for (;;) {
+      if (depth == 0) {
+        out.finish();
+        return nullptr;
+      }
+      Pending &p = stack[--depth];
+      if (!p.small) {
+        s = p.seg;
+        break;
+      }
+      if ((e = out.add(p.seg.x3, p.seg.y3))) return e;
     }
   }
-  out.finish();
-  return nullptr;
 }
 
 #ifdef __SSE2__
