@@ -438,7 +438,7 @@ namespace {
 // and the point, so a small table of recent ones saves their flattening.
 // Skipping a repeat changes nothing else either: the flattening it saves
 // made the same number of points before, so it would not grow FlatPoints.
-enum { COST_MEMO_SLOTS = 128 };
+enum { COST_MEMO_BITS = 7, COST_MEMO_SLOTS = 1 << COST_MEMO_BITS };
 
 struct CostMemo {
   int32_t u[4];
@@ -474,7 +474,7 @@ ErrorBlock *search_cost(void *context, const int32_t u[4], int32_t *cost) {
   SearchSpan *span = static_cast<SearchSpan *>(context);
   uint32_t hash = (uint32_t)u[0] * 0x9E3779B1u + (uint32_t)u[1] * 0x85EBCA77u +
                   (uint32_t)u[2] * 0xC2B2AE3Du + (uint32_t)u[3] * 0x27D4EB2Fu;
-  CostMemo *m = &span->memo[hash >> 25];
+  CostMemo *m = &span->memo[hash >> (32 - COST_MEMO_BITS)];  // the well-mixed top bits
   if (m->span_id == span->span_id && m->u[0] == u[0] && m->u[1] == u[1] && m->u[2] == u[2] &&
       m->u[3] == u[3]) {
     *cost = m->cost;
