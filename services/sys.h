@@ -196,4 +196,8 @@ size_t sys_heap_block_size(void *block);
 // Clears count bytes.
 void sys_zero_fill(void *buffer, size_t count);
 
+// Backend: the system's sentence for a Windows error number into text (size
+// bytes, terminated; empty when the system has none). Used by the reporters.
+void sys_error_sentence(uint32_t code, char *text, size_t size);
+
 #endif
