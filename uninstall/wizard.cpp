@@ -33,50 +33,54 @@ LRESULT CALLBACK class_procedure(HWND window, UINT message, WPARAM wparam, LPARA
   return DefDlgProcA(window, message, wparam, lparam);
 }
 
+// What a page does for a command from one of its controls.
+enum PageAction {
+  ACTION_CONTINUE,  // end the page, going on
+  ACTION_BACK,      // end the page, going back
+  ACTION_ASK_STOP,  // ask the stop question; the page stays
+};
+struct PageCommand {
+  int id;  // control id; 0 ends a table
+  PageAction action;
+};
+
 // Only a real control's command counts: one with a null control handle (a
 // posted imitation, or the dialog manager's Escape on a page without Cancel)
-// goes to default processing.
-bool from_control(UINT message, LPARAM lparam) { return message == WM_COMMAND && lparam != 0; }
-
-LRESULT first_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (from_control(message, lparam)) {
-    switch (LOWORD(wparam)) {
-      case IDOK:
-        end_page();
-        return 0;
-      case IDCANCEL:
+// goes to default processing, as does everything else.
+LRESULT handle_page_message(const PageCommand *commands, HWND page, UINT message,
+                            WPARAM wparam, LPARAM lparam) {
+  if (message == WM_COMMAND && lparam != 0) {
+    for (const PageCommand *command = commands; command->id; ++command) {
+      if (command->id != LOWORD(wparam)) continue;
+      if (command->action == ACTION_ASK_STOP) {
         confirm_stop(page);
-        return 0;
+      } else {
+        end_page();
+        page_outcome = command->action == ACTION_BACK ? OUTCOME_BACK : OUTCOME_CONTINUE;
+      }
+      return 0;
     }
   }
   return DefDlgProcA(page, message, wparam, lparam);
+}
+
+LRESULT first_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+  static const PageCommand commands[] = {
+      {IDOK, ACTION_CONTINUE}, {IDCANCEL, ACTION_ASK_STOP}, {0, ACTION_CONTINUE}};
+  return handle_page_message(commands, page, message, wparam, lparam);
 }
 
 LRESULT second_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (from_control(message, lparam)) {
-    switch (LOWORD(wparam)) {
-      case IDOK:
-        end_page();
-        page_outcome = OUTCOME_CONTINUE;
-        return 0;
-      case ID_PROMPT2_BACK:
-        end_page();
-        page_outcome = OUTCOME_BACK;
-        return 0;
-      case IDCANCEL:
-        confirm_stop(page);
-        return 0;
-    }
-  }
-  return DefDlgProcA(page, message, wparam, lparam);
+  static const PageCommand commands[] = {{IDOK, ACTION_CONTINUE},
+                                         {ID_PROMPT2_BACK, ACTION_BACK},
+                                         {IDCANCEL, ACTION_ASK_STOP},
+                                         {0, ACTION_CONTINUE}};
+  return handle_page_message(commands, page, message, wparam, lparam);
 }
 
 LRESULT last_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (from_control(message, lparam) && LOWORD(wparam) == IDOK) {
-    end_page();
-    return 0;
-  }
-  return DefDlgProcA(page, message, wparam, lparam);
+  static const PageCommand commands[] = {{IDOK, ACTION_CONTINUE}, {0, ACTION_CONTINUE}};
+  return handle_page_message(commands, page, message, wparam, lparam);
 }
 
 // The window that does keyboard navigation for a message: the first of the

@@ -90,6 +90,12 @@ class Uninstaller {
     return page && page != not_this && GetDlgItem(page, id) ? page : nullptr;
   }
 
+  // Starts as start does and waits for the first page.
+  HWND start_at_first_page(const std::string &arguments, const std::string &temp,
+                           const std::string &exe = uninstaller_path()) {
+    return start(arguments, temp, exe) ? page_with(ID_PROMPT1_TEXT1) : nullptr;
+  }
+
   // The exit code, or STILL_ACTIVE if the program is still running.
   DWORD exit_code(int timeout_ms = 10000) {
     WaitForSingleObject(started_.hProcess, timeout_ms);
@@ -122,9 +128,18 @@ class Uninstaller {
 
 void press(HWND page, int id) { PostMessageA(GetDlgItem(page, id), BM_CLICK, 0, 0); }
 
-void key(HWND window, WPARAM virtual_key) {
-  PostMessageA(window, WM_KEYDOWN, virtual_key, 1);
-  PostMessageA(window, WM_KEYUP, virtual_key, 0xC0000001);
+// A key typed while the page's button 1 has the focus.
+void key(HWND page, WPARAM virtual_key) {
+  HWND focus = GetDlgItem(page, IDOK);
+  PostMessageA(focus, WM_KEYDOWN, virtual_key, 1);
+  PostMessageA(focus, WM_KEYUP, virtual_key, 0xC0000001);
+}
+
+// Clicks button on page and waits for the page with control next_id to take
+// its place; null if none came.
+HWND advance(Uninstaller &run, HWND page, int button, int next_id) {
+  press(page, button);
+  return run.page_with(next_id, page);
 }
 
 // The question's text and buttons, then the answer given.
@@ -159,15 +174,11 @@ class ProgramTest : public testing::Test {
 
 TEST_F(ProgramTest, PagesComeInOrderAndBackGoesBackAsOftenAsWanted) {
   Uninstaller run;
-  ASSERT_TRUE(run.start("", temp));
-  HWND main = run.main_window();
-  ASSERT_NE(main, nullptr);
-  char caption[64] = "";
-  GetWindowTextA(main, caption, sizeof caption);
-  EXPECT_STREQ(caption, "Uninstall");
-
-  HWND page = run.page_with(ID_PROMPT1_TEXT1);
+  HWND page = run.start_at_first_page("", temp);
   ASSERT_NE(page, nullptr);
+  char caption[64] = "";
+  GetWindowTextA(run.main_window(), caption, sizeof caption);
+  EXPECT_STREQ(caption, "Uninstall");
   expect_texts(page, ID_PROMPT1_TEXT1, PAGE1_TEXT, "", "");
   EXPECT_EQ(text_of(page, IDOK), "Continue...");
   EXPECT_EQ(text_of(page, IDCANCEL), "Cancel");
@@ -177,22 +188,18 @@ TEST_F(ProgramTest, PagesComeInOrderAndBackGoesBackAsOftenAsWanted) {
   EXPECT_EQ(gui.hwndFocus, GetDlgItem(page, IDOK)) << "control 1 has the focus";
 
   for (int round = 0; round < 3; ++round) {
-    press(page, IDOK);
-    page = run.page_with(ID_PROMPT2_TEXT1, page);
+    page = advance(run, page, IDOK, ID_PROMPT2_TEXT1);
     ASSERT_NE(page, nullptr) << round;
     expect_texts(page, ID_PROMPT2_TEXT1, "You are now ready to remove Zarir.",
                  "Click on Continue to commence.", "");
     EXPECT_EQ(text_of(page, ID_PROMPT2_BACK), "Back");
-    press(page, ID_PROMPT2_BACK);
-    page = run.page_with(ID_PROMPT1_TEXT1, page);
+    page = advance(run, page, ID_PROMPT2_BACK, ID_PROMPT1_TEXT1);
     ASSERT_NE(page, nullptr) << round;
     expect_texts(page, ID_PROMPT1_TEXT1, PAGE1_TEXT, "", "");
   }
-  press(page, IDOK);
-  page = run.page_with(ID_PROMPT2_TEXT1, page);
+  page = advance(run, page, IDOK, ID_PROMPT2_TEXT1);
   ASSERT_NE(page, nullptr);
-  press(page, IDOK);
-  page = run.page_with(ID_PROMPT3_TEXT1, page);
+  page = advance(run, page, IDOK, ID_PROMPT3_TEXT1);
   ASSERT_NE(page, nullptr);
   // Without a script nothing was removed, and the page still says so.
   expect_texts(page, ID_PROMPT3_TEXT1, "", "The removal of Zarir is now complete.",
@@ -208,16 +215,13 @@ TEST_F(ProgramTest, CancelAnsweredNoStaysAndYesStopsBeforeTheScript) {
   make_file(inst + "\\Zarir.exe");
   make_file(inst + "\\uninstall.txt", "file:" + inst + "\\Zarir.exe\r\n");
   Uninstaller run;
-  ASSERT_TRUE(run.start("\"" + inst + "\\uninstall.txt\"", temp));
-
-  HWND page = run.page_with(ID_PROMPT1_TEXT1);
+  HWND page = run.start_at_first_page("\"" + inst + "\\uninstall.txt\"", temp);
   ASSERT_NE(page, nullptr);
   press(page, IDCANCEL);
   answer(run, IDNO);
   EXPECT_EQ(run.page_with(ID_PROMPT1_TEXT1), page) << "No leaves the page as it was";
 
-  press(page, IDOK);
-  page = run.page_with(ID_PROMPT2_TEXT1, page);
+  page = advance(run, page, IDOK, ID_PROMPT2_TEXT1);
   ASSERT_NE(page, nullptr);
   press(page, IDCANCEL);
   answer(run, IDNO);
@@ -231,8 +235,7 @@ TEST_F(ProgramTest, CancelAnsweredNoStaysAndYesStopsBeforeTheScript) {
 
 TEST_F(ProgramTest, TheCloseBoxAsksTheSameQuestion) {
   Uninstaller run;
-  ASSERT_TRUE(run.start("", temp));
-  HWND page = run.page_with(ID_PROMPT1_TEXT1);
+  HWND page = run.start_at_first_page("", temp);
   ASSERT_NE(page, nullptr);
   HWND main = run.main_window();
   PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -240,8 +243,7 @@ TEST_F(ProgramTest, TheCloseBoxAsksTheSameQuestion) {
   EXPECT_TRUE(IsWindow(main));
   EXPECT_EQ(run.page_with(ID_PROMPT1_TEXT1), page);
 
-  press(page, IDOK);
-  page = run.page_with(ID_PROMPT2_TEXT1, page);
+  page = advance(run, page, IDOK, ID_PROMPT2_TEXT1);
   ASSERT_NE(page, nullptr);
   PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
   answer(run, IDYES);
@@ -250,25 +252,23 @@ TEST_F(ProgramTest, TheCloseBoxAsksTheSameQuestion) {
 
 TEST_F(ProgramTest, KeysWorkTheDefaultButtonAndCancel) {
   Uninstaller run;
-  ASSERT_TRUE(run.start("", temp));
-  HWND page = run.page_with(ID_PROMPT1_TEXT1);
+  HWND page = run.start_at_first_page("", temp);
   ASSERT_NE(page, nullptr);
-  key(GetDlgItem(page, IDOK), VK_ESCAPE);
+  key(page, VK_ESCAPE);
   answer(run, IDNO);
-  key(GetDlgItem(page, IDOK), VK_RETURN);
+  key(page, VK_RETURN);
   page = run.page_with(ID_PROMPT2_TEXT1, page);
   ASSERT_NE(page, nullptr);
-  key(GetDlgItem(page, IDOK), VK_RETURN);
+  key(page, VK_RETURN);
   page = run.page_with(ID_PROMPT3_TEXT1, page);
   ASSERT_NE(page, nullptr);
-  key(GetDlgItem(page, IDOK), VK_RETURN);
+  key(page, VK_RETURN);
   EXPECT_EQ(run.exit_code(), 0u);
 }
 
 TEST_F(ProgramTest, CommandsThatNoControlSentAreIgnored) {
   Uninstaller run;
-  ASSERT_TRUE(run.start("", temp));
-  HWND page = run.page_with(ID_PROMPT1_TEXT1);
+  HWND page = run.start_at_first_page("", temp);
   ASSERT_NE(page, nullptr);
   DWORD_PTR result;
   // Sent, so they are handled before the calls return; a question would keep
@@ -277,8 +277,7 @@ TEST_F(ProgramTest, CommandsThatNoControlSentAreIgnored) {
   EXPECT_NE(SendMessageTimeoutA(page, WM_COMMAND, IDCANCEL, 0, SMTO_NORMAL, 5000, &result), 0);
   EXPECT_TRUE(IsWindow(page));
   EXPECT_EQ(run.page_with(ID_PROMPT1_TEXT1), page);
-  press(page, IDOK);
-  page = run.page_with(ID_PROMPT2_TEXT1, page);
+  page = advance(run, page, IDOK, ID_PROMPT2_TEXT1);
   ASSERT_NE(page, nullptr);
   EXPECT_NE(SendMessageTimeoutA(page, WM_COMMAND, ID_PROMPT2_BACK, 0, SMTO_NORMAL, 5000, &result),
             0);
@@ -305,14 +304,11 @@ TEST_F(ProgramTest, TheTemporaryCopyRemovesTheProgramAndItsFolder) {
                     "dir:" + inst + "\\\r\n");
 
   Uninstaller run;
-  ASSERT_TRUE(run.start("\"" + script + "\"", temp, inst + "\\uninstall.exe"));
-  HWND page = run.page_with(ID_PROMPT1_TEXT1);
+  HWND page = run.start_at_first_page("\"" + script + "\"", temp, inst + "\\uninstall.exe");
   ASSERT_NE(page, nullptr);
-  press(page, IDOK);
-  page = run.page_with(ID_PROMPT2_TEXT1, page);
+  page = advance(run, page, IDOK, ID_PROMPT2_TEXT1);
   ASSERT_NE(page, nullptr);
-  press(page, IDOK);
-  page = run.page_with(ID_PROMPT3_TEXT1, page);
+  page = advance(run, page, IDOK, ID_PROMPT3_TEXT1);
   ASSERT_NE(page, nullptr);
   EXPECT_FALSE(exists(inst + "\\Zarir.exe"));
   EXPECT_FALSE(exists(inst + "\\Docs"));
