@@ -298,9 +298,13 @@ TEST_F(ProgramTest, TheTemporaryCopyRemovesTheProgramAndItsFolder) {
   make_folder(inst + "\\Docs");
   make_file(inst + "\\Docs\\manual.txt");
   std::string script = scratch + "\\uninstall.txt";
+  // The program named again and again makes a command line for the copy
+  // longer than any fixed buffer would have held.
+  std::string again;
+  for (int i = 0; i < 12; ++i) again += "file:" + inst + "\\uninstall.exe\r\n";
   make_file(script, "file:" + inst + "\\Zarir.exe\r\n" +
                     "dirw:" + inst + "\\Docs\r\n" +
-                    "file:" + inst + "\\uninstall.exe\r\n" +
+                    again +
                     "dir:" + inst + "\\\r\n");
 
   Uninstaller run;

@@ -203,10 +203,9 @@ TEST_F(ScriptTest, PathsOnTheWayToTheProgramAreDeferred) {
   std::string upper = inst + "\\BIN\\UNINSTALL.EXE";
   run("file:" + upper + "\n" +
       "dirw:" + inst + "\\Bin\n" +
-      "dir:" + inst + "\n" +
-      "file:" + inst + "\\Bin\\Helper.dll\n");
+      "dir:" + inst + "\n");
   EXPECT_TRUE(exists(inst + "\\Bin\\Uninstall.exe"));
-  EXPECT_FALSE(exists(inst + "\\Bin\\Helper.dll"));
+  EXPECT_TRUE(exists(inst + "\\Bin\\Helper.dll")) << "dirw: defers the whole folder";
   ASSERT_NE(uninstall_deferred_list(), nullptr);
   EXPECT_EQ(std::string(uninstall_deferred_list()),
             "\"" + upper + "\" \"" + inst + "\\Bin\" \"" + inst + "\"");
