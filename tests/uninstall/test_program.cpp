@@ -80,15 +80,24 @@ class Uninstaller {
   HWND question() { return top_level("#32770"); }
 
   // The page now shown that has control id, and is not the page given
-  // (which may be destroyed by now).
+  // (which may be destroyed by now). A page is ready once its control 1 has
+  // the focus: that is the last thing done before its loop runs, after its
+  // texts are filled.
   HWND page_with(int id, HWND not_this = nullptr) {
     HWND main = main_window(), page = nullptr;
-    eventually([&] {
+    auto ready = [&] {
       page = FindWindowExA(main, nullptr, "Uninstall", nullptr);
-      return page && page != not_this && GetDlgItem(page, id) && IsWindowVisible(page);
-    }, 10000);
-    return page && page != not_this && GetDlgItem(page, id) ? page : nullptr;
+      GUITHREADINFO gui = {};
+      gui.cbSize = sizeof gui;
+      return page && page != not_this && GetDlgItem(page, id) &&
+             GetGUIThreadInfo(started_.dwThreadId, &gui) && gui.hwndFocus &&
+             gui.hwndFocus == GetDlgItem(page, IDOK);
+    };
+    return eventually(ready, 10000) ? page : nullptr;
   }
+
+  // The page shown now, as it is.
+  HWND shown_page() { return FindWindowExA(main_window(), nullptr, "Uninstall", nullptr); }
 
   // Starts as start does and waits for the first page.
   HWND start_at_first_page(const std::string &arguments, const std::string &temp,
@@ -103,7 +112,6 @@ class Uninstaller {
     GetExitCodeProcess(started_.hProcess, &code);
     return code;
   }
-  DWORD thread() const { return started_.dwThreadId; }
 
  private:
   static std::vector<char> environment_with_temp(const std::string &temp) {
@@ -182,10 +190,6 @@ TEST_F(ProgramTest, PagesComeInOrderAndBackGoesBackAsOftenAsWanted) {
   expect_texts(page, ID_PROMPT1_TEXT1, PAGE1_TEXT, "", "");
   EXPECT_EQ(text_of(page, IDOK), "Continue...");
   EXPECT_EQ(text_of(page, IDCANCEL), "Cancel");
-  GUITHREADINFO gui = {};
-  gui.cbSize = sizeof gui;
-  ASSERT_TRUE(GetGUIThreadInfo(run.thread(), &gui));
-  EXPECT_EQ(gui.hwndFocus, GetDlgItem(page, IDOK)) << "control 1 has the focus";
 
   for (int round = 0; round < 3; ++round) {
     page = advance(run, page, IDOK, ID_PROMPT2_TEXT1);
@@ -219,13 +223,13 @@ TEST_F(ProgramTest, CancelAnsweredNoStaysAndYesStopsBeforeTheScript) {
   ASSERT_NE(page, nullptr);
   press(page, IDCANCEL);
   answer(run, IDNO);
-  EXPECT_EQ(run.page_with(ID_PROMPT1_TEXT1), page) << "No leaves the page as it was";
+  EXPECT_EQ(run.shown_page(), page) << "No leaves the page as it was";
 
   page = advance(run, page, IDOK, ID_PROMPT2_TEXT1);
   ASSERT_NE(page, nullptr);
   press(page, IDCANCEL);
   answer(run, IDNO);
-  EXPECT_EQ(run.page_with(ID_PROMPT2_TEXT1), page);
+  EXPECT_EQ(run.shown_page(), page);
   press(page, IDCANCEL);
   answer(run, IDYES);
   EXPECT_EQ(run.exit_code(), 0u);
@@ -241,7 +245,7 @@ TEST_F(ProgramTest, TheCloseBoxAsksTheSameQuestion) {
   PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
   answer(run, IDNO);
   EXPECT_TRUE(IsWindow(main));
-  EXPECT_EQ(run.page_with(ID_PROMPT1_TEXT1), page);
+  EXPECT_EQ(run.shown_page(), page);
 
   page = advance(run, page, IDOK, ID_PROMPT2_TEXT1);
   ASSERT_NE(page, nullptr);
@@ -276,12 +280,12 @@ TEST_F(ProgramTest, CommandsThatNoControlSentAreIgnored) {
   EXPECT_NE(SendMessageTimeoutA(page, WM_COMMAND, IDOK, 0, SMTO_NORMAL, 5000, &result), 0);
   EXPECT_NE(SendMessageTimeoutA(page, WM_COMMAND, IDCANCEL, 0, SMTO_NORMAL, 5000, &result), 0);
   EXPECT_TRUE(IsWindow(page));
-  EXPECT_EQ(run.page_with(ID_PROMPT1_TEXT1), page);
+  EXPECT_EQ(run.shown_page(), page);
   page = advance(run, page, IDOK, ID_PROMPT2_TEXT1);
   ASSERT_NE(page, nullptr);
   EXPECT_NE(SendMessageTimeoutA(page, WM_COMMAND, ID_PROMPT2_BACK, 0, SMTO_NORMAL, 5000, &result),
             0);
-  EXPECT_EQ(run.page_with(ID_PROMPT2_TEXT1), page);
+  EXPECT_EQ(run.shown_page(), page);
   PostMessageA(run.main_window(), WM_CLOSE, 0, 0);
   answer(run, IDYES);
   EXPECT_EQ(run.exit_code(), 0u);
