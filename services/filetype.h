@@ -43,7 +43,7 @@ void filetype_reset();
 
 // The extension of the n-th row (from 0) of that type that has one, into
 // output (size bytes, cut to fit); *found (if asked) is 1 then. Otherwise the
-// output holds the last default row's extension met, or stays as it was.
+// output holds the last default row's extension met, or is empty.
 void filetype_extension(int32_t type, char *output, int size, int n, int *found);
 // The description of the first row of that type, else of the last default
 // row met, else null.

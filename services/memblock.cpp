@@ -22,17 +22,21 @@ bool refused() {
   return refuse_from > 0 && requests_made >= refuse_from;
 }
 
+// Larger requests are refused without asking the heap: no real block of the
+// program comes near it, and a size computed from a hostile file might.
+const uint64_t MAX_REQUEST_BYTES = SIZE_MAX / 4;
+
 // Every heap request of the program passes here, so tests can make any one
-// of them fail. Sizes that do not fit the address space are refused too.
+// of them fail.
 void *seam_malloc(int64_t bytes) {
-  if (refused() || (uint64_t)bytes > (uint64_t)SIZE_MAX / 2) return nullptr;
+  if (refused() || (uint64_t)bytes > MAX_REQUEST_BYTES) return nullptr;
   void *p = calloc(1, (size_t)bytes);
   if (p) live_blocks++;
   return p;
 }
 
 void *seam_realloc(void *old, int64_t bytes) {
-  if (refused() || (uint64_t)bytes > (uint64_t)SIZE_MAX / 2) return nullptr;
+  if (refused() || (uint64_t)bytes > MAX_REQUEST_BYTES) return nullptr;
   return realloc(old, (size_t)bytes);
 }
 
@@ -57,6 +61,7 @@ int64_t reserve_size(int64_t needed, int64_t step) { return step * (needed / ste
 
 ErrorBlock *memblock_alloc(void **anchor, int64_t size) {
   if (size < 0) return error_raise(ERR_CORRUPT_MEMORY);
+  if ((uint64_t)size > MAX_REQUEST_BYTES) return error_raise(ERR_MEMORY);
   void *raw = seam_malloc((int64_t)sizeof(MemHeader) + size);
   if (!raw) return error_raise(ERR_MEMORY);
   MemHeader *h = static_cast<MemHeader *>(raw);
@@ -67,6 +72,7 @@ ErrorBlock *memblock_alloc(void **anchor, int64_t size) {
 
 ErrorBlock *memblock_extend(void **anchor, int64_t size) {
   if (size < 0) return error_raise(ERR_CORRUPT_MEMORY);
+  if ((uint64_t)size > MAX_REQUEST_BYTES) return error_raise(ERR_MEMORY);
   void *raw = seam_realloc(header_of(*anchor), (int64_t)sizeof(MemHeader) + size);
   if (!raw) return error_raise(ERR_MEMORY);
   MemHeader *h = static_cast<MemHeader *>(raw);

@@ -33,7 +33,8 @@ ErrorBlock *messages_expand(char *text, int capacity);
 // output (at most capacity - 1 characters, always terminated) and expands the
 // output's tokens. A format over 1023 characters is error 30 and stays
 // unexpanded, but the output is still formatted.
-ErrorBlock *messages_sprintf(int capacity, char *output, const char *format, ...)
-    __attribute__((format(printf, 3, 4)));
+// No printf format check: the format is usually a token ("{ETEMP}") whose
+// text holds the conversions.
+ErrorBlock *messages_sprintf(int capacity, char *output, const char *format, ...);
 
 #endif

@@ -17,7 +17,8 @@ ErrorBlock *fill(int32_t number, bool with_sentence, const char *name, const cha
   ErrorBlock *block = error_system_block();
   block->number = number;
   block->text[0] = '\0';
-  if (with_sentence) sys_error_sentence(static_cast<uint32_t>(number), block->text, ERROR_TEXT_BYTES);
+  if (with_sentence)
+    sys_error_sentence(static_cast<uint32_t>(number), block->text, ERROR_TEXT_BYTES);
   size_t used = strlen(block->text);
   char *tail = block->text + used;
   size_t room = ERROR_TEXT_BYTES - used;

@@ -105,8 +105,8 @@ struct SysFindData {
 ErrorBlock *sys_get_file_attributes(const char *path, uint32_t *attributes);
 // CreateFile with the SYS_ access, share, disposition and attribute values.
 // On failure *handle is SYS_INVALID_HANDLE. Extra text: the path.
-ErrorBlock *sys_create_file(const char *path, uint32_t access, uint32_t share,
-                            uint32_t disposition, uint32_t attributes, SysHandle *handle);
+ErrorBlock *sys_create_file(const char *path, uint32_t access, uint32_t share, uint32_t disposition,
+                            uint32_t attributes, SysHandle *handle);
 // SetFilePointer (32-bit offsets). *position (if asked) gets the new position.
 ErrorBlock *sys_set_file_pointer(SysHandle file, int32_t offset, uint32_t method,
                                  uint32_t *position);
@@ -133,7 +133,8 @@ ErrorBlock *sys_create_directory(const char *path);
 // there is no registry: opening a key fails with 2 (not found) and creating
 // one with 120 (not implemented), reported the same way.
 typedef void *SysKey;
-#define SYS_KEY_ROOT(value) (reinterpret_cast<SysKey>(static_cast<intptr_t>(static_cast<int32_t>(value))))
+#define SYS_KEY_ROOT(value) \
+  (reinterpret_cast<SysKey>(static_cast<intptr_t>(static_cast<int32_t>(value))))
 #define SYS_HKEY_CLASSES_ROOT SYS_KEY_ROOT(0x80000000u)
 #define SYS_HKEY_CURRENT_USER SYS_KEY_ROOT(0x80000001u)
 #define SYS_HKEY_LOCAL_MACHINE SYS_KEY_ROOT(0x80000002u)

@@ -42,9 +42,9 @@ const ErrnoCode ERRNO_CODES[] = {
     {ENFILE, SYS_ERROR_TOO_MANY_OPEN_FILES},
     {EBADF, SYS_ERROR_INVALID_HANDLE},
     {ENOMEM, SYS_ERROR_NOT_ENOUGH_MEMORY},
-    {EROFS, 19},      // ERROR_WRITE_PROTECT
-    {EXDEV, 17},      // ERROR_NOT_SAME_DEVICE
-    {EBUSY, 32},      // ERROR_SHARING_VIOLATION
+    {EROFS, 19},  // ERROR_WRITE_PROTECT
+    {EXDEV, 17},  // ERROR_NOT_SAME_DEVICE
+    {EBUSY, 32},  // ERROR_SHARING_VIOLATION
     {EEXIST, SYS_ERROR_FILE_EXISTS},
     {EINVAL, SYS_ERROR_INVALID_PARAMETER},
     {ENOSPC, SYS_ERROR_DISK_FULL},
@@ -52,8 +52,8 @@ const ErrnoCode ERRNO_CODES[] = {
     {ENOSYS, SYS_ERROR_CALL_NOT_IMPLEMENTED},
     {ENOTEMPTY, 145},  // ERROR_DIR_NOT_EMPTY
     {ENAMETOOLONG, SYS_ERROR_FILENAME_EXCED_RANGE},
-    {ELOOP, 1921},     // ERROR_CANT_RESOLVE_FILENAME
-    {EIO, 1117},       // ERROR_IO_DEVICE
+    {ELOOP, 1921},  // ERROR_CANT_RESOLVE_FILENAME
+    {EIO, 1117},    // ERROR_IO_DEVICE
     {0, 0},
 };
 
@@ -189,8 +189,8 @@ ErrorBlock *sys_get_file_attributes(const char *path, uint32_t *attributes) {
   return syserr_last("GetFileAttributes", "%s", path);
 }
 
-ErrorBlock *sys_create_file(const char *path, uint32_t access, uint32_t share,
-                            uint32_t disposition, uint32_t attributes, SysHandle *handle) {
+ErrorBlock *sys_create_file(const char *path, uint32_t access, uint32_t share, uint32_t disposition,
+                            uint32_t attributes, SysHandle *handle) {
   *handle = SYS_INVALID_HANDLE;
   char native[MAX_PATH_CHARS + 1];
   if (!native_path(path, native)) return syserr_last("CreateFile", "%s", path);
@@ -198,11 +198,20 @@ ErrorBlock *sys_create_file(const char *path, uint32_t access, uint32_t share,
   bool reads = access & SYS_GENERIC_READ, writes = access & SYS_GENERIC_WRITE;
   flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
   switch (disposition) {
-    case SYS_CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
-    case SYS_CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
-    case SYS_OPEN_ALWAYS: flags |= O_CREAT; break;
-    case SYS_TRUNCATE_EXISTING: flags |= O_TRUNC; break;
-    default: break;
+    case SYS_CREATE_NEW:
+      flags |= O_CREAT | O_EXCL;
+      break;
+    case SYS_CREATE_ALWAYS:
+      flags |= O_CREAT | O_TRUNC;
+      break;
+    case SYS_OPEN_ALWAYS:
+      flags |= O_CREAT;
+      break;
+    case SYS_TRUNCATE_EXISTING:
+      flags |= O_TRUNC;
+      break;
+    default:
+      break;
   }
   int fd = open(native, flags, 0666);
   if (fd < 0) {

@@ -2,6 +2,8 @@
 // shortcuts, environment, clock). Each wrapper decides failure by the rule of
 // its function and reads the last-error code right after the call.
 #include <windows.h>
+// The headers below need windows.h first.
+
 #include <malloc.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -44,8 +46,8 @@ ErrorBlock *sys_get_file_attributes(const char *path, uint32_t *attributes) {
   return nullptr;
 }
 
-ErrorBlock *sys_create_file(const char *path, uint32_t access, uint32_t share,
-                            uint32_t disposition, uint32_t attributes, SysHandle *handle) {
+ErrorBlock *sys_create_file(const char *path, uint32_t access, uint32_t share, uint32_t disposition,
+                            uint32_t attributes, SysHandle *handle) {
   *handle = CreateFileA(path, access, share, nullptr, disposition, attributes, nullptr);
   if (*handle == INVALID_HANDLE_VALUE) return syserr_last("CreateFile", "%s", path);
   return nullptr;
@@ -135,8 +137,8 @@ ErrorBlock *sys_reg_open_key(SysKey root, const char *subkey, uint32_t access, S
 
 ErrorBlock *sys_reg_create_key(SysKey root, const char *subkey, SysKey *key) {
   HKEY created = nullptr;
-  LONG code = RegCreateKeyExA(hkey(root), subkey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &created, nullptr);
+  LONG code = RegCreateKeyExA(hkey(root), subkey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created,
+                              nullptr);
   *key = created;
   if (code != ERROR_SUCCESS) {
     *key = nullptr;
@@ -148,8 +150,8 @@ ErrorBlock *sys_reg_create_key(SysKey root, const char *subkey, SysKey *key) {
 ErrorBlock *sys_reg_query_value(SysKey key, const char *name, uint32_t *type, void *data,
                                 uint32_t *size) {
   DWORD value_type = 0, value_size = *size;
-  LONG code = RegQueryValueExA(hkey(key), name, nullptr, &value_type,
-                               static_cast<BYTE *>(data), &value_size);
+  LONG code = RegQueryValueExA(hkey(key), name, nullptr, &value_type, static_cast<BYTE *>(data),
+                               &value_size);
   *size = value_size;
   if (type) *type = value_type;
   if (code != ERROR_SUCCESS)
@@ -167,7 +169,8 @@ ErrorBlock *sys_reg_set_value(SysKey key, const char *name, uint32_t type, const
 
 ErrorBlock *sys_reg_close_key(SysKey key) {
   LONG code = RegCloseKey(hkey(key));
-  if (code != ERROR_SUCCESS) return syserr_code(static_cast<uint32_t>(code), "RegCloseKey", nullptr);
+  if (code != ERROR_SUCCESS)
+    return syserr_code(static_cast<uint32_t>(code), "RegCloseKey", nullptr);
   return nullptr;
 }
 
@@ -199,7 +202,8 @@ ErrorBlock *sys_sizeof_resource(HMODULE module, HRSRC found, DWORD *size) {
 
 ErrorBlock *sys_enum_resource_names(HMODULE module, LPCSTR type, ENUMRESNAMEPROCA proc,
                                     LONG_PTR param) {
-  if (!EnumResourceNamesA(module, type, proc, param)) return syserr_last("EnumResourceNames", nullptr);
+  if (!EnumResourceNamesA(module, type, proc, param))
+    return syserr_last("EnumResourceNames", nullptr);
   return nullptr;
 }
 
@@ -260,7 +264,8 @@ uint32_t sys_expand_environment(const char *source, char *destination, uint32_t 
 }
 
 ErrorBlock *sys_set_environment(const char *name, const char *value) {
-  if (!SetEnvironmentVariableA(name, value)) return syserr_last("SetEnvironmentVariable", "%s", name);
+  if (!SetEnvironmentVariableA(name, value))
+    return syserr_last("SetEnvironmentVariable", "%s", name);
   return nullptr;
 }
 

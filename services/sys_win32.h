@@ -11,6 +11,8 @@
 #define ZARIR_SERVICES_SYS_WIN32_H
 
 #include <windows.h>
+// The headers below need windows.h first.
+
 #include <shellapi.h>
 
 #include "services/sys.h"
@@ -28,10 +30,10 @@ ErrorBlock *sys_enum_resource_names(HMODULE module, LPCSTR type, ENUMRESNAMEPROC
 // ---------------------------------------------------------------- windows
 ErrorBlock *sys_get_client_rect(HWND window, RECT *rect);  // "GetClientRect"
 ErrorBlock *sys_get_window_rect(HWND window, RECT *rect);  // "GetWindowRect"
-ErrorBlock *sys_scroll_window_ex(HWND window, int dx, int dy, const RECT *scroll,
-                                 const RECT *clip, HRGN update, RECT *update_rect,
-                                 UINT flags, int *result);  // "ScrollWindowEx"
-ErrorBlock *sys_get_cursor_pos(POINT *point);               // "GetCursorPos"
+ErrorBlock *sys_scroll_window_ex(HWND window, int dx, int dy, const RECT *scroll, const RECT *clip,
+                                 HRGN update, RECT *update_rect, UINT flags,
+                                 int *result);  // "ScrollWindowEx"
+ErrorBlock *sys_get_cursor_pos(POINT *point);   // "GetCursorPos"
 ErrorBlock *sys_create_dialog_indirect(HINSTANCE instance, LPCDLGTEMPLATEA dialog_template,
                                        HWND parent, DLGPROC proc, LPARAM param,
                                        HWND *dialog);  // "CreateDialogIndirect"
@@ -47,45 +49,45 @@ ErrorBlock *sys_get_window_long(HWND window, int index, LONG *value);          /
 ErrorBlock *sys_set_window_long(HWND window, int index, LONG_PTR value, LONG_PTR *previous);
 ErrorBlock *sys_get_parent(HWND window, HWND *parent);  // "GetParent"; top level is success
 ErrorBlock *sys_register_class(const WNDCLASSA *window_class, ATOM *atom);  // "RegisterClass"
-ErrorBlock *sys_get_dlg_item(HWND dialog, int id, HWND *item);             // "GetDlgItem"
-ErrorBlock *sys_release_capture();                                         // "ReleaseCapture"
-ErrorBlock *sys_client_to_screen(HWND window, POINT *point);              // "ClientToScreen"
-ErrorBlock *sys_screen_to_client(HWND window, POINT *point);              // "ScreenToClient"
-ErrorBlock *sys_set_focus(HWND window, HWND *previous);                   // "SetFocus"
+ErrorBlock *sys_get_dlg_item(HWND dialog, int id, HWND *item);              // "GetDlgItem"
+ErrorBlock *sys_release_capture();                                          // "ReleaseCapture"
+ErrorBlock *sys_client_to_screen(HWND window, POINT *point);                // "ClientToScreen"
+ErrorBlock *sys_screen_to_client(HWND window, POINT *point);                // "ScreenToClient"
+ErrorBlock *sys_set_focus(HWND window, HWND *previous);                     // "SetFocus"
 ErrorBlock *sys_get_message(MSG *msg, HWND window, UINT first, UINT last,
                             BOOL *result);  // "GetMessage" (fails on -1)
 ErrorBlock *sys_get_message_w(MSG *msg, HWND window, UINT first, UINT last,
-                              BOOL *result);  // "GetMessageW"
-ErrorBlock *sys_set_menu(HWND window, HMENU menu);                        // "SetMenu"
+                              BOOL *result);                                 // "GetMessageW"
+ErrorBlock *sys_set_menu(HWND window, HMENU menu);                           // "SetMenu"
 ErrorBlock *sys_load_menu_indirect(const void *menu_template, HMENU *menu);  // "LoadMenuIndirect"
 
 // ---------------------------------------------------------------- GDI
 // Fixed 25, no system sentence.
 ErrorBlock *sys_create_enh_metafile(HDC reference, LPCSTR file, const RECT *frame,
-                                    LPCSTR description, HDC *dc);  // "CreateEnhMetaFile"
-ErrorBlock *sys_close_enh_metafile(HDC dc, HENHMETAFILE *metafile);  // "CloseEnhMetaFile"
-ErrorBlock *sys_delete_enh_metafile(HENHMETAFILE metafile);          // "DeleteEnhMetaFile"
+                                    LPCSTR description, HDC *dc);         // "CreateEnhMetaFile"
+ErrorBlock *sys_close_enh_metafile(HDC dc, HENHMETAFILE *metafile);       // "CloseEnhMetaFile"
+ErrorBlock *sys_delete_enh_metafile(HENHMETAFILE metafile);               // "DeleteEnhMetaFile"
 ErrorBlock *sys_set_window_ext_ex(HDC dc, int x, int y, SIZE *previous);  // "SetWindowExtEx"
 ErrorBlock *sys_move_to_ex(HDC dc, int x, int y, POINT *previous);        // "MoveToEx"
 ErrorBlock *sys_set_text_align(HDC dc, UINT align, UINT *previous);       // "SetTextAlign"
 ErrorBlock *sys_get_text_extent_point32(HDC dc, LPCSTR text, int length,
-                                        SIZE *size);                   // "GetTextExtentPoint32"
-ErrorBlock *sys_set_bk_mode(HDC dc, int mode, int *previous);          // "SetBkMode"
+                                        SIZE *size);                       // "GetTextExtentPoint32"
+ErrorBlock *sys_set_bk_mode(HDC dc, int mode, int *previous);              // "SetBkMode"
 ErrorBlock *sys_select_object(HDC dc, HGDIOBJ object, HGDIOBJ *previous);  // "SelectObject"
 ErrorBlock *sys_get_object(HGDIOBJ object, int size, void *out, int *bytes);  // "GetObject"
 ErrorBlock *sys_delete_object(HGDIOBJ object);                                // "DeleteObject"
 ErrorBlock *sys_set_text_color(HDC dc, COLORREF colour, COLORREF *previous);  // "SetTextColor"
 ErrorBlock *sys_set_bk_color(HDC dc, COLORREF colour, COLORREF *previous);    // "SetBkColor"
-ErrorBlock *sys_create_font_indirect(const LOGFONTA *font, HFONT *created);   // "CreateFontIndirect"
+ErrorBlock *sys_create_font_indirect(const LOGFONTA *font, HFONT *created);  // "CreateFontIndirect"
 // Fixed 25 with the extra text " - Error".
 ErrorBlock *sys_intersect_clip_rect(HDC dc, int left, int top, int right, int bottom,
                                     int *result);  // "IntersectClipRect"
 // With the system's code.
 ErrorBlock *sys_create_dib_section(HDC dc, const BITMAPINFO *info, UINT usage, void **bits,
                                    HANDLE section, DWORD offset,
-                                   HBITMAP *bitmap);             // "CreateDibSection"
-ErrorBlock *sys_realize_palette(HDC dc, UINT *count);            // "RealizePalette"
-ErrorBlock *sys_set_map_mode(HDC dc, int mode, int *previous);   // "SetMapMode"
+                                   HBITMAP *bitmap);                         // "CreateDibSection"
+ErrorBlock *sys_realize_palette(HDC dc, UINT *count);                        // "RealizePalette"
+ErrorBlock *sys_set_map_mode(HDC dc, int mode, int *previous);               // "SetMapMode"
 ErrorBlock *sys_set_viewport_org_ex(HDC dc, int x, int y, POINT *previous);  // "SetViewportOrgEx"
 ErrorBlock *sys_set_window_org_ex(HDC dc, int x, int y, POINT *previous);    // "SetWindowOrgEx"
 

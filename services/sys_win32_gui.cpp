@@ -2,6 +2,8 @@
 // last-error code (0 means the call only looked like a failure); most GDI
 // calls set no code, so they report the fixed number 25 without a sentence.
 #include <windows.h>
+// The headers below need windows.h first.
+
 #include <shellapi.h>
 
 #include "services/sys_win32.h"
@@ -29,9 +31,8 @@ ErrorBlock *sys_get_window_rect(HWND window, RECT *rect) {
   return nullptr;
 }
 
-ErrorBlock *sys_scroll_window_ex(HWND window, int dx, int dy, const RECT *scroll,
-                                 const RECT *clip, HRGN update, RECT *update_rect, UINT flags,
-                                 int *result) {
+ErrorBlock *sys_scroll_window_ex(HWND window, int dx, int dy, const RECT *scroll, const RECT *clip,
+                                 HRGN update, RECT *update_rect, UINT flags, int *result) {
   int r = ScrollWindowEx(window, dx, dy, scroll, clip, update, update_rect, flags);
   give(result, r);
   if (r == 0) return syserr_last("ScrollWindowEx", nullptr);
@@ -56,15 +57,15 @@ ErrorBlock *sys_destroy_window(HWND window) {
   return nullptr;
 }
 
-ErrorBlock *sys_set_window_pos(HWND window, HWND after, int x, int y, int cx, int cy,
-                               UINT flags) {
-  if (!SetWindowPos(window, after, x, y, cx, cy, flags)) return syserr_last("SetWindowPos", nullptr);
+ErrorBlock *sys_set_window_pos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags) {
+  if (!SetWindowPos(window, after, x, y, cx, cy, flags))
+    return syserr_last("SetWindowPos", nullptr);
   return nullptr;
 }
 
 ErrorBlock *sys_get_window_long_ptr(HWND window, int index, LONG_PTR *value) {
-  LONG_PTR v = IsWindowUnicode(window) ? GetWindowLongPtrW(window, index)
-                                       : GetWindowLongPtrA(window, index);
+  LONG_PTR v =
+      IsWindowUnicode(window) ? GetWindowLongPtrW(window, index) : GetWindowLongPtrA(window, index);
   give(value, v);
   if (v == 0) return syserr_last("GetWindowLongPtr", nullptr);
   return nullptr;
@@ -175,12 +176,14 @@ ErrorBlock *sys_close_enh_metafile(HDC dc, HENHMETAFILE *metafile) {
 }
 
 ErrorBlock *sys_delete_enh_metafile(HENHMETAFILE metafile) {
-  if (!DeleteEnhMetaFile(metafile)) return syserr_fixed(GRAPHICS_ERROR, "DeleteEnhMetaFile", nullptr);
+  if (!DeleteEnhMetaFile(metafile))
+    return syserr_fixed(GRAPHICS_ERROR, "DeleteEnhMetaFile", nullptr);
   return nullptr;
 }
 
 ErrorBlock *sys_set_window_ext_ex(HDC dc, int x, int y, SIZE *previous) {
-  if (!SetWindowExtEx(dc, x, y, previous)) return syserr_fixed(GRAPHICS_ERROR, "SetWindowExtEx", nullptr);
+  if (!SetWindowExtEx(dc, x, y, previous))
+    return syserr_fixed(GRAPHICS_ERROR, "SetWindowExtEx", nullptr);
   return nullptr;
 }
 
@@ -249,8 +252,7 @@ ErrorBlock *sys_create_font_indirect(const LOGFONTA *font, HFONT *created) {
   return nullptr;
 }
 
-ErrorBlock *sys_intersect_clip_rect(HDC dc, int left, int top, int right, int bottom,
-                                    int *result) {
+ErrorBlock *sys_intersect_clip_rect(HDC dc, int left, int top, int right, int bottom, int *result) {
   int r = IntersectClipRect(dc, left, top, right, bottom);
   give(result, r);
   if (r == ERROR) return syserr_fixed(GRAPHICS_ERROR, "IntersectClipRect", "%s", " - Error");

@@ -8,8 +8,10 @@
 
 namespace {
 
-// Copies at most size - 1 characters; true when the whole source fitted.
+// Copies at most size - 1 characters; true when the whole source fitted. A
+// destination of no bytes at all is left alone.
 bool copy_cut(char *destination, const char *source, int size) {
+  if (size < 1) return source[0] == '\0';
   int n = 0;
   while (n < size - 1 && source[n]) {
     destination[n] = source[n];
@@ -47,6 +49,7 @@ void text_copy_bounded(char *destination, const char *source, int size) {
 }
 
 void text_copy_line(char *destination, const char *source, int size) {
+  if (size < 1) return;
   int n = 0;
   while (n < size - 1 && static_cast<unsigned char>(source[n]) >= 32) {
     destination[n] = source[n];
@@ -125,8 +128,8 @@ ErrorBlock *buf_printf(int size, int *length, char *buffer, const char *format, 
 void text_decode_bars(char *destination, int size, const char *source, int *length) {
   enum { PLAIN, ESCAPE, HIGH, HIGH_ESCAPE } state = PLAIN;
   int written = 0;
-  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(source);
-       written < size; p++) {
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(source); written < size;
+       p++) {
     int c = *p;
     // The source's own NUL always ends the text, even inside an escape, so
     // "|!" at the very end cannot carry the decoder past the terminator.

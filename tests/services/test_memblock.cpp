@@ -140,10 +140,18 @@ TEST_F(MemoryTest, HeapBlocksOfZeroBytesHoldOne) {
 
 TEST_F(MemoryTest, ImpossibleSizesAreRefusedNotAttempted) {
   void *a = nullptr;
-  ErrorBlock *e = memblock_alloc(&a, INT64_MAX - 64);
-  ASSERT_NE(e, nullptr);
-  EXPECT_EQ(e->number, 2);
-  EXPECT_EQ(a, nullptr);
+  const int64_t sizes[] = {INT64_MAX, INT64_MAX - 8, (int64_t)1 << 62};
+  for (int64_t size : sizes) {
+    ErrorBlock *e = memblock_alloc(&a, size);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->number, 2);
+    EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(heap_alloc(&a, size)->number, 2);
+  }
+  ASSERT_EQ(memblock_alloc(&a, 16), nullptr);
+  EXPECT_EQ(memblock_extend(&a, INT64_MAX)->number, 2);
+  EXPECT_EQ(size_of(&a), 16);
+  memblock_free(&a);
 }
 
 }  // namespace

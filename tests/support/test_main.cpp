@@ -1,8 +1,16 @@
-// The main of every test program: googletest, with the error tables of the
-// program registered as the tracer registers them at start-up.
+// The main of every test program: googletest, with the error tables and the
+// messages of the program loaded as the tracer loads them at start-up.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
 #include "services/error.h"
+#include "services/messages.h"
+#include "services/stream.h"
+#include "services/sys.h"
 #include "tests/support/support.h"
 
 void testsupport_register_tables() {
@@ -12,8 +20,87 @@ void testsupport_register_tables() {
   error_table_register(error_app_rows, &app_link);
 }
 
+std::string testsupport_resources_dir() {
+  // This file lies in tests/support of the source tree; its own path names
+  // the tree, so no program needs a define for it.
+  std::string root = __FILE__;
+  size_t at = root.rfind("tests/support/test_main.cpp");
+  root.resize(at == std::string::npos ? 0 : at);
+#ifdef _WIN32
+  // Wine shows the Linux root as drive Z:.
+  if (!root.empty() && root[0] == '/') root = "Z:" + root;
+#endif
+  return root + "resources";
+}
+
+void testsupport_load_messages() {
+  messages_init();
+  messages_load(nullptr, "Messages.txt");
+  if (strcmp(messages_lookup("NAME"), "NAME") == 0)
+    messages_load(testsupport_resources_dir().c_str(), "Messages.txt");
+}
+
+testing::AssertionResult testsupport_ends_with(const ErrorBlock *e, const std::string &tail) {
+  std::string text = e->text;
+  if (text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "\"" << text << "\" does not end with \"" << tail << "\"";
+}
+
+namespace {
+
+// The program's backslash path as the C++ library wants it.
+std::filesystem::path native(const std::string &path) {
+#ifdef _WIN32
+  return std::filesystem::path(path);
+#else
+  std::string p = path;
+  for (char &c : p)
+    if (c == '\\') c = '/';
+  return std::filesystem::path(p);
+#endif
+}
+
+}  // namespace
+
+TestFolder::TestFolder() {
+  char temp[260];
+  if (sys_get_temp_path(temp, sizeof temp)) {
+    ADD_FAILURE() << "no temporary folder";
+    return;
+  }
+  static int serial;
+  for (int attempt = 0; attempt < 1000; attempt++) {
+    char name[300];
+    snprintf(name, sizeof name, "%szarir-test-%u-%d", temp, sys_tick_ms(), serial++);
+    if (!sys_create_directory(name)) {
+      path_ = name;
+      return;
+    }
+  }
+  ADD_FAILURE() << "cannot make a temporary folder";
+}
+
+TestFolder::~TestFolder() {
+  if (path_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(native(path_), ignored);
+}
+
+std::string TestFolder::write(const std::string &leaf, const std::string &bytes) const {
+  std::string file = *this / leaf;
+  SysHandle handle;
+  ErrorBlock *e = fs_open_file(file.c_str(), 'w', &handle);
+  if (!e)
+    e = fs_close_file(handle,
+                      fs_write_block(handle, bytes.data(), static_cast<int32_t>(bytes.size())));
+  if (e) ADD_FAILURE() << "writing " << file << ": " << e->text;
+  return file;
+}
+
 int main(int argc, char **argv) {
   testsupport_register_tables();
+  testsupport_load_messages();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

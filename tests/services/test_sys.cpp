@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "services/sys.h"
+#include "tests/support/support.h"
+
+namespace {
+
+TEST(Reporters, TextShapes) {
+  // Graphics calls: the fixed number and no system sentence.
+  ErrorBlock *e = syserr_fixed(25, "SetBkMode", nullptr);
+  EXPECT_EQ(e, error_system_block());
+  EXPECT_EQ(e->number, 25);
+  EXPECT_STREQ(e->text, "(SetBkMode) (25)");
+  e = syserr_fixed(25, "IntersectClipRect", "%s", " - Error");
+  EXPECT_STREQ(e->text, "(IntersectClipRect) (25) ( - Error)");
+
+  // Last-error code 0: success, except for the reporter that always reports.
+  sys_set_last_error(0);
+  EXPECT_EQ(syserr_last("GetParent", nullptr), nullptr);
+  e = syserr_last_always("FindResource", "(%s)", "Messages.txt");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->number, 0);
+  EXPECT_TRUE(testsupport_ends_with(e, "(FindResource) (0) ((Messages.txt))"));
+
+  sys_set_last_error(SYS_ERROR_FILE_NOT_FOUND);
+  e = syserr_last("CreateFile", "%s", "x.bmp");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->number, 2);
+  EXPECT_TRUE(testsupport_ends_with(e, "(CreateFile) (2) (x.bmp)"));
+  EXPECT_GT(strlen(e->text), 22u) << "the system's sentence comes first";
+
+  e = syserr_code(SYS_ERROR_ACCESS_DENIED, "RegOpenKey", "%s", "Software");
+  EXPECT_EQ(e->number, 5);
+  EXPECT_TRUE(testsupport_ends_with(e, "(RegOpenKey) (5) (Software)"));
+  e = syserr_code(5, "SetFilePointer", "%s", "");
+  EXPECT_TRUE(testsupport_ends_with(e, "()"));
+
+  // A long sentence and a long path stay within 251 characters.
+  std::string path(400, 'p');
+  e = syserr_code(SYS_ERROR_PATH_NOT_FOUND, "CreateFile", "%s", path.c_str());
+  EXPECT_EQ(strlen(e->text), 251u);
+  EXPECT_NE(strstr(e->text, "(CreateFile) (3) (ppp"), nullptr);
+
+  // A toolkit error and a system error live side by side.
+  ErrorBlock *toolkit = error_raise(3);
+  EXPECT_EQ(e->number, 3);
+  EXPECT_STREQ(toolkit->text, "Error reading data.");
+  EXPECT_NE(toolkit, e);
+}
+
+// Each failure gets the Windows number, whatever the platform.
+TEST(FileWrappers, FailuresCarryWindowsNumbers) {
+  TestFolder folder;
+  std::string file = folder.write("f.txt", "x");
+  std::string too_long = folder / std::string(300, 'n');
+  const struct {
+    const char *what;
+    std::string path;
+    uint32_t access, disposition;
+    int32_t number;
+  } cases[] = {
+      {"missing file", folder / "none", SYS_GENERIC_READ, SYS_OPEN_EXISTING, 2},
+      {"missing folder", folder / "none\\f.txt", SYS_GENERIC_READ, SYS_OPEN_EXISTING, 3},
+      {"file used as a folder", file + "\\x", SYS_GENERIC_READ, SYS_OPEN_EXISTING, 3},
+      {"folder opened as a file", folder.path(), SYS_GENERIC_READ, SYS_OPEN_EXISTING, 5},
+      {"new file that exists", file, SYS_GENERIC_WRITE, SYS_CREATE_NEW, 80},
+      {"path over 259 characters", too_long, SYS_GENERIC_READ, SYS_OPEN_EXISTING, 206},
+  };
+  for (const auto &c : cases) {
+    SysHandle h = nullptr;
+    ErrorBlock *e = sys_create_file(c.path.c_str(), c.access, SYS_FILE_SHARE_READ, c.disposition,
+                                    SYS_ATTR_NORMAL, &h);
+    ASSERT_NE(e, nullptr) << c.what;
+    EXPECT_EQ(e->number, c.number) << c.what << ": " << e->text;
+    EXPECT_EQ(h, SYS_INVALID_HANDLE) << c.what;
+    EXPECT_NE(strstr(e->text, "(CreateFile)"), nullptr) << c.what;
+  }
+  uint32_t attributes = 0;
+  ErrorBlock *e = sys_get_file_attributes((folder / "none").c_str(), &attributes);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->number, 2);
+  EXPECT_EQ(attributes, SYS_INVALID_ATTRIBUTES);
+  ASSERT_EQ(sys_get_file_attributes(folder.path().c_str(), &attributes), nullptr);
+  EXPECT_NE(attributes & SYS_ATTR_DIRECTORY, 0u);
+  e = sys_create_directory(folder.path().c_str());
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->number, 183);
+}
+
+TEST(FileWrappers, SeekReadWriteClose) {
+  TestFolder folder;
+  SysHandle h;
+  ASSERT_EQ(sys_create_file((folder / "f").c_str(), SYS_GENERIC_READ | SYS_GENERIC_WRITE, 0,
+                            SYS_CREATE_ALWAYS, SYS_ATTR_NORMAL, &h),
+            nullptr);
+  uint32_t done = 0, position = 0;
+  ASSERT_EQ(sys_write_file(h, "abcdef", 6, &done), nullptr);
+  EXPECT_EQ(done, 6u);
+  ASSERT_EQ(sys_set_file_pointer(h, -2, SYS_FILE_END, &position), nullptr);
+  EXPECT_EQ(position, 4u);
+  char buffer[8] = {};
+  ASSERT_EQ(sys_read_file(h, buffer, sizeof buffer, &done), nullptr);
+  EXPECT_EQ(std::string(buffer, done), "ef");
+  ASSERT_EQ(sys_read_file(h, buffer, sizeof buffer, &done), nullptr);
+  EXPECT_EQ(done, 0u) << "reading at the end is not an error";
+  ErrorBlock *e = sys_set_file_pointer(h, -1, SYS_FILE_BEGIN, &position);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->number, 131);  // a negative seek
+  EXPECT_TRUE(testsupport_ends_with(e, "(SetFilePointer) (131) ()"));
+  EXPECT_EQ(sys_close_handle(h), nullptr);
+}
+
+TEST(FileWrappers, DirectoryEnumeration) {
+  TestFolder folder;
+  folder.write("a.bmp", "1");
+  folder.write("B.BMP", "22");
+  folder.write("c.txt", "333");
+  ASSERT_EQ(sys_create_directory((folder / "sub").c_str()), nullptr);
+  const struct {
+    const char *pattern;
+    std::set<std::string> names;
+  } cases[] = {
+      {"*", {".", "..", "a.bmp", "B.BMP", "c.txt", "sub"}},
+      {"*.bmp", {"a.bmp", "B.BMP"}},
+      {"c.txt", {"c.txt"}},
+      {"sub", {"sub"}},
+  };
+  for (const auto &c : cases) {
+    SysFindData data;
+    SysHandle search;
+    ASSERT_EQ(sys_find_first_file((folder / c.pattern).c_str(), &data, &search), nullptr)
+        << c.pattern;
+    std::set<std::string> names;
+    int found = 1;
+    while (found) {
+      names.insert(data.name);
+      if (!strcmp(data.name, "c.txt")) {
+        EXPECT_EQ(data.size, 3u);
+      }
+      if (!strcmp(data.name, "sub")) {
+        EXPECT_NE(data.attributes & SYS_ATTR_DIRECTORY, 0u);
+      }
+      ASSERT_EQ(sys_find_next_file(search, &data, &found), nullptr);
+    }
+    EXPECT_EQ(sys_find_close(search), nullptr);
+    EXPECT_EQ(names, c.names) << c.pattern;
+  }
+  SysFindData data;
+  SysHandle search;
+  ErrorBlock *e = sys_find_first_file((folder / "*.emf").c_str(), &data, &search);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->number, 2);
+  e = sys_find_first_file((folder / "none\\*").c_str(), &data, &search);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->number, 3);
+}
+
+TEST(Environment, ExpansionLeavesUnknownNamesAlone) {
+  ASSERT_EQ(sys_set_environment("ZARIR_TEST_VAR", "value"), nullptr);
+  const struct {
+    const char *source, *expected;
+    uint32_t size;
+  } cases[] = {
+      {"%ZARIR_TEST_VAR%\\x", "value\\x", 260},
+      {"a%ZARIR_NO_SUCH_VAR%b", "a%ZARIR_NO_SUCH_VAR%b", 260},
+      {"50%", "50%", 260},
+      {"%ZARIR_TEST_VAR%%ZARIR_TEST_VAR%", "valuevalue", 260},
+      {"%ZARIR_TEST_VAR%", "val", 4},  // cut to the room given
+  };
+  for (const auto &c : cases) {
+    char out[260];
+    memset(out, 'X', sizeof out);
+    sys_expand_environment(c.source, out, c.size);
+    EXPECT_STREQ(out, c.expected) << c.source;
+    if (c.size < sizeof out) {
+      EXPECT_EQ(out[c.size], 'X') << c.source;
+    }
+  }
+  ASSERT_EQ(sys_set_environment("ZARIR_TEST_VAR", nullptr), nullptr);
+  char out[64];
+  sys_expand_environment("%ZARIR_TEST_VAR%", out, sizeof out);
+  EXPECT_STREQ(out, "%ZARIR_TEST_VAR%");
+}
+
+}  // namespace
