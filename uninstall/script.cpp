@@ -82,9 +82,7 @@ SysKey root_key(const char *name, size_t length) {
   return nullptr;
 }
 
-bool is_dot_entry(const char *name) {
-  return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
-}
+bool is_dot_entry(const char *name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }
 
 // Removes every entry of the directory at path (length characters, in a
 // buffer of UNINSTALL_PATH_BYTES) that matches pattern. Stops at the first

@@ -13,8 +13,8 @@ const char CLASS_NAME[] = "Uninstall";
 const char CAPTION[] = "Uninstall";
 
 HINSTANCE program_instance;
-HWND main_window;       // from template "Uninstall"; null until created
-HWND current_page;      // the page now shown; null when none
+HWND main_window;          // from template "Uninstall"; null until created
+HWND current_page;         // the page now shown; null when none
 PageHandler page_handler;  // of the current page; null when none
 // Set while a page (or the final drain of the queue) runs its loop.
 bool page_open;
@@ -47,8 +47,8 @@ struct PageCommand {
 // Only a real control's command counts: one with a null control handle (a
 // posted imitation, or the dialog manager's Escape on a page without Cancel)
 // goes to default processing, as does everything else.
-LRESULT handle_page_message(const PageCommand *commands, HWND page, UINT message,
-                            WPARAM wparam, LPARAM lparam) {
+LRESULT handle_page_message(const PageCommand *commands, HWND page, UINT message, WPARAM wparam,
+                            LPARAM lparam) {
   if (message == WM_COMMAND && lparam != 0) {
     for (const PageCommand *command = commands; command->id; ++command) {
       if (command->id != LOWORD(wparam)) continue;
@@ -133,8 +133,8 @@ void run_wizard(int argc, char **argv) {
 ErrorBlock *show_page(const char *template_name, PageHandler handler, int first_text_id,
                       const char *text1, const char *text2, const char *text3) {
   HWND page = nullptr;
-  ErrorBlock *e = sys_create_dialog_param(program_instance, template_name, main_window, nullptr,
-                                          0, &page);
+  ErrorBlock *e =
+      sys_create_dialog_param(program_instance, template_name, main_window, nullptr, 0, &page);
   if (e) return e;
   current_page = page;
   page_handler = handler;

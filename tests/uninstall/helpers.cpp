@@ -101,8 +101,8 @@ static bool is_link(const std::string &path) {
 static std::string host_path(const std::string &path) {
   typedef char *(CDECL * UnixName)(const WCHAR *);
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  UnixName unix_name =
-      reinterpret_cast<UnixName>(reinterpret_cast<void *>(GetProcAddress(kernel, "wine_get_unix_file_name")));
+  UnixName unix_name = reinterpret_cast<UnixName>(
+      reinterpret_cast<void *>(GetProcAddress(kernel, "wine_get_unix_file_name")));
   if (!unix_name) return "";
   std::vector<WCHAR> wide(path.size() + 1);
   MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
@@ -120,8 +120,8 @@ static bool run_on_host(const std::string &command) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started = {};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &started))
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &started))
     return false;
   WaitForSingleObject(started.hProcess, 10000);
   CloseHandle(started.hThread);

@@ -306,10 +306,8 @@ TEST_F(ProgramTest, TheTemporaryCopyRemovesTheProgramAndItsFolder) {
   // longer than any fixed buffer would have held.
   std::string again;
   for (int i = 0; i < 12; ++i) again += "file:" + inst + "\\uninstall.exe\r\n";
-  make_file(script, "file:" + inst + "\\Zarir.exe\r\n" +
-                    "dirw:" + inst + "\\Docs\r\n" +
-                    again +
-                    "dir:" + inst + "\\\r\n");
+  make_file(script, "file:" + inst + "\\Zarir.exe\r\n" + "dirw:" + inst + "\\Docs\r\n" + again +
+                        "dir:" + inst + "\\\r\n");
 
   Uninstaller run;
   HWND page = run.start_at_first_page("\"" + script + "\"", temp, inst + "\\uninstall.exe");

@@ -2,6 +2,10 @@
 // installation in a temporary folder and real registry keys under
 // HKEY_CURRENT_USER; what is left is asked of the system itself.
 #include <gtest/gtest.h>
+#include <windows.h>
+
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <string>
 #include <vector>
@@ -9,8 +13,6 @@
 #include "services/memblock.h"
 #include "tests/uninstall/helpers.h"
 #include "uninstall/script.h"
-
-#include <shellapi.h>
 
 namespace {
 
@@ -95,19 +97,13 @@ TEST_F(ScriptTest, CarriesOutEveryKindOfCommandAgainstARealInstallation) {
   // Command words in any letter case, CR LF line ends, a tab that splits a
   // line, a line that starts with a space, an unknown command and a last
   // line without a line end.
-  std::string script =
-      "FILE:" + inst + "\\Zarir.exe\r\n" +
-      " file:" + inst + "\\Readme.txt\r\n" +
-      "file:" + inst + "\\a.txt\tfile:" + inst + "\\b.txt\r\n" +
-      "Dir:" + inst + "\\Empty\r\n" +
-      "dir:" + inst + "\\Full\r\n" +
-      "\r\n\r\n" +
-      "DIRW:" + inst + "\\Tree\r\n" +
-      "LiNk:" + inst + "\\Start Menu\\Zarir.lnk\r\n" +
-      "remove:" + inst + "\\Readme.txt\r\n" +
-      "key:HKCU\\" + key + "\\Settings\\Tolerance\r\n" +
-      "Key:HKEY_CURRENT_USER\\" + key + "\\Recent\\\r\n" +
-      "file:" + inst + "\\Last.txt";
+  std::string script = "FILE:" + inst + "\\Zarir.exe\r\n" + " file:" + inst + "\\Readme.txt\r\n" +
+                       "file:" + inst + "\\a.txt\tfile:" + inst + "\\b.txt\r\n" + "Dir:" + inst +
+                       "\\Empty\r\n" + "dir:" + inst + "\\Full\r\n" + "\r\n\r\n" + "DIRW:" + inst +
+                       "\\Tree\r\n" + "LiNk:" + inst + "\\Start Menu\\Zarir.lnk\r\n" +
+                       "remove:" + inst + "\\Readme.txt\r\n" + "key:HKCU\\" + key +
+                       "\\Settings\\Tolerance\r\n" + "Key:HKEY_CURRENT_USER\\" + key +
+                       "\\Recent\\\r\n" + "file:" + inst + "\\Last.txt";
   EXPECT_EQ(run(script), nullptr);
 
   EXPECT_FALSE(exists(inst + "\\Zarir.exe"));
@@ -143,14 +139,21 @@ TEST_F(ScriptTest, RootNamesMatchOnlyAsAWhole) {
     const char *root;
     bool deletes;
   } cases[] = {
-      {"HKCU", true},           {"hkcu", true},           {"HKEY_CURRENT_USER", true},
-      {"hkey_current_user", true}, {"HKEY_CURRENT", false}, {"HKEY_CURRENT_USERS", false},
-      {"HKCUX", false},         {"HKC", false},           {"HKLM", false},
+      {"HKCU", true},
+      {"hkcu", true},
+      {"HKEY_CURRENT_USER", true},
+      {"hkey_current_user", true},
+      {"HKEY_CURRENT", false},
+      {"HKEY_CURRENT_USERS", false},
+      {"HKCUX", false},
+      {"HKC", false},
+      {"HKLM", false},
       {"", false},
   };
   for (const Case &c : cases) {
     set_value("Sub", "Value");
-    ErrorBlock *e = delete_registry_entry((std::string(c.root) + "\\" + key + "\\Sub\\Value").c_str());
+    ErrorBlock *e =
+        delete_registry_entry((std::string(c.root) + "\\" + key + "\\Sub\\Value").c_str());
     EXPECT_EQ(e == nullptr, c.deletes) << c.root;
     EXPECT_EQ(has_value("Sub", "Value"), !c.deletes) << c.root;
   }
@@ -201,9 +204,7 @@ TEST_F(ScriptTest, PathsOnTheWayToTheProgramAreDeferred) {
   make_file(inst + "\\Bin\\Helper.dll");
   ASSERT_EQ(uninstall_record_own_path((inst + "\\Bin\\Uninstall.exe").c_str()), nullptr);
   std::string upper = inst + "\\BIN\\UNINSTALL.EXE";
-  run("file:" + upper + "\n" +
-      "dirw:" + inst + "\\Bin\n" +
-      "dir:" + inst + "\n");
+  run("file:" + upper + "\n" + "dirw:" + inst + "\\Bin\n" + "dir:" + inst + "\n");
   EXPECT_TRUE(exists(inst + "\\Bin\\Uninstall.exe"));
   EXPECT_TRUE(exists(inst + "\\Bin\\Helper.dll")) << "dirw: defers the whole folder";
   ASSERT_NE(uninstall_deferred_list(), nullptr);
