@@ -150,21 +150,79 @@ bool small_scalar(const Segment &s) {
   return near32(s.x0, s.x3) && near32(s.y0, s.y3) && near32(s.x1, s.x2) && near32(s.y1, s.y2);
 }
 
-// de Casteljau at t = 1/2 in integers: s becomes the left half, r the right.
-void split_scalar(Segment *s, Segment *r) {
-  int32_t mx = half32(s->x1, s->x2), my = half32(s->y1, s->y2);
-  int32_t r2x = half32(s->x2, s->x3), r2y = half32(s->y2, s->y3);
-  int32_t r1x = half32(mx, r2x), r1y = half32(my, r2y);
-  int32_t l1x = half32(s->x0, s->x1), l1y = half32(s->y0, s->y1);
-  int32_t l2x = half32(l1x, mx), l2y = half32(l1y, my);
-  int32_t r0x = half32(l2x, r1x), r0y = half32(l2y, r1y);
-  *r = {r0x, r0y, r1x, r1y, r2x, r2y, s->x3, s->y3};
-  s->x1 = l1x;
-  s->y1 = l1y;
-  s->x2 = l2x;
-  s->y2 = l2y;
-  s->x3 = r0x;
-  s->y3 = r0y;
+// Plain C++ halving, for the walk below.
+struct ScalarHalving {
+  typedef Segment Seg;
+  // de Casteljau at t = 1/2 in integers: s becomes the left half, r the right.
+  static void split(Segment *s, Segment *r) {
+    int32_t mx = half32(s->x1, s->x2), my = half32(s->y1, s->y2);
+    int32_t r2x = half32(s->x2, s->x3), r2y = half32(s->y2, s->y3);
+    int32_t r1x = half32(mx, r2x), r1y = half32(my, r2y);
+    int32_t l1x = half32(s->x0, s->x1), l1y = half32(s->y0, s->y1);
+    int32_t l2x = half32(l1x, mx), l2y = half32(l1y, my);
+    int32_t r0x = half32(l2x, r1x), r0y = half32(l2y, r1y);
+    *r = {r0x, r0y, r1x, r1y, r2x, r2y, s->x3, s->y3};
+    s->x1 = l1x;
+    s->y1 = l1y;
+    s->x2 = l2x;
+    s->y2 = l2y;
+    s->x3 = r0x;
+    s->y3 = r0y;
+  }
+  static void small_pair(const Segment &l, const Segment &r, bool *sl, bool *sr) {
+    *sl = small_scalar(l);
+    *sr = small_scalar(r);
+  }
+  static ErrorBlock *add_end(FlatWriter *out, const Segment &s) { return out->add(s.x3, s.y3); }
+};
+
+// Writes out the halves of s, which is not small, depth first in curve
+// order. Both halves of a split are tested together: when the left half is
+// small it is written out and the walk goes straight on with the right half
+// instead of stacking it, and a stacked right half keeps its answer for the
+// way back. A segment that would be stacked deeper than the stack's end
+// counts as small.
+template <class Halving>
+ErrorBlock *flatten_walk(typename Halving::Seg s, FlatWriter *out) {
+  struct Pending {
+    typename Halving::Seg seg;
+    bool small;
+  };
+  Pending stack[FLATTEN_STACK];
+  int32_t depth = 0;
+  ErrorBlock *e;
+  for (;;) {
+    if (depth == FLATTEN_STACK) {
+      if ((e = Halving::add_end(out, s))) return e;
+    } else {
+      typename Halving::Seg r;
+      Halving::split(&s, &r);
+      bool sl, sr;
+      Halving::small_pair(s, r, &sl, &sr);
+      if (!sl) {
+        stack[depth++] = {r, sr};
+        continue;
+      }
+      if ((e = Halving::add_end(out, s))) return e;
+      if (!sr) {
+        s = r;
+        continue;
+      }
+      if ((e = Halving::add_end(out, r))) return e;
+    }
+    for (;;) {
+      if (depth == 0) {
+        out->finish();
+        return nullptr;
+      }
+      Pending &p = stack[--depth];
+      if (!p.small) {
+        s = p.seg;
+        break;
+      }
+      if ((e = Halving::add_end(out, p.seg))) return e;
+    }
+  }
 }
 
 }  // namespace
@@ -175,36 +233,15 @@ void split_scalar(Segment *s, Segment *r) {
 // control polygon, so for end points inside that range about 30 levels are
 // ever stacked. End points beyond it (outlines more than four million pixels
 // out) could halve forever; the stack's end stops them there.
-//
-// Both halves of a split are visited in order, the left first; when the
-// left half is small at once it is written out and the walk goes straight
-// on with the right half instead of stacking it.
 ErrorBlock *bezier_flatten_portable(OutlinePoint p0, OutlinePoint c1, OutlinePoint c2,
                                     OutlinePoint p3, FlatPoints *flat) {
-  Segment stack[FLATTEN_STACK];
-  int32_t depth = 0;
   Segment s = {p0.x, p0.y, c1.x, c1.y, c2.x, c2.y, p3.x, p3.y};
   FlatWriter out(flat);
   flat->pt[0] = p0;
-  ErrorBlock *e;
-  for (;;) {
-    if (small_scalar(s) || depth == FLATTEN_STACK) {
-      if ((e = out.add(s.x3, s.y3))) return e;
-      if (depth == 0) break;
-      s = stack[--depth];
-      continue;
-    }
-    Segment r;
-    split_scalar(&s, &r);
-    if (small_scalar(s)) {
-      if ((e = out.add(s.x3, s.y3))) return e;
-      s = r;
-    } else {
-      stack[depth++] = r;
-    }
-  }
-  out.finish();
-  return nullptr;
+  if (!small_scalar(s)) return flatten_walk<ScalarHalving>(s, &out);
+  ErrorBlock *e = out.add(s.x3, s.y3);
+  if (!e) out.finish();
+  return e;
 }
 
 #ifdef __SSE2__
@@ -229,52 +266,65 @@ inline bool small_v(const SegmentV &s) {
   return _mm_movemask_epi8(ok) == 0xFFFF;
 }
 
-// The same halving as split_scalar, x and y side by side.
-inline void split_v(SegmentV *s, SegmentV *r) {
-  __m128i mid = _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(s->a), _mm_castsi128_pd(s->b), 1));
-  __m128i d1 = half_v(s->a, mid);  // (l1, m)
-  __m128i d2 = half_v(mid, s->b);  // (m, r2)
-  __m128i e = half_v(d1, d2);      // (l2, r1)
-  __m128i f = half_v(e, _mm_shuffle_epi32(e, _MM_SHUFFLE(1, 0, 3, 2)));  // (r0, r0)
-  r->a = _mm_unpackhi_epi64(f, e);    // (r0, r1)
-  r->b = _mm_unpackhi_epi64(d2, s->b);  // (r2, p3)
-  s->a = _mm_unpacklo_epi64(s->a, d1);  // (p0, l1)
-  s->b = _mm_unpacklo_epi64(e, f);      // (l2, r0)
+// Both halves of a split tested at once: bits 0-7 of the result are all set
+// when the left half is small, bits 8-15 when the right half is. Only for
+// segments below the first halving of a curve whose end points lie within
+// 2^30 of 0: all their values are then in [-2^30, 2^30), so no difference
+// wraps or equals -2^31, and saturating the differences to 16 bits keeps
+// every small one as it is and every other one outside [-255, 255].
+inline int small_pair_v(const SegmentV &l, const SegmentV &r) {
+  __m128i dl = _mm_sub_epi32(l.a, _mm_shuffle_epi32(l.b, _MM_SHUFFLE(1, 0, 3, 2)));
+  __m128i dr = _mm_sub_epi32(r.a, _mm_shuffle_epi32(r.b, _MM_SHUFFLE(1, 0, 3, 2)));
+  __m128i t = _mm_adds_epi16(_mm_packs_epi32(dl, dr), _mm_set1_epi16(UNITS_PER_PIXEL - 1));
+  __m128i over = _mm_subs_epu16(t, _mm_set1_epi16(2 * (UNITS_PER_PIXEL - 1)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128()));
 }
 
-inline ErrorBlock *add_end_v(FlatWriter *out, const SegmentV &s) {
-  return out->add(_mm_cvtsi128_si32(_mm_shuffle_epi32(s.b, _MM_SHUFFLE(2, 2, 2, 2))),
-                  _mm_cvtsi128_si32(_mm_shuffle_epi32(s.b, _MM_SHUFFLE(3, 3, 3, 3))));
-}
+inline bool within_2_30(int32_t v) { return (uint32_t)v + 0x3FFFFFFFu < 0x7FFFFFFFu; }
+
+// The same halving as ScalarHalving, x and y side by side.
+struct VectorHalving {
+  typedef SegmentV Seg;
+  static void split(SegmentV *s, SegmentV *r) {
+    __m128i mid = _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(s->a), _mm_castsi128_pd(s->b), 1));
+    __m128i d1 = half_v(s->a, mid);  // (l1, m)
+    __m128i d2 = half_v(mid, s->b);  // (m, r2)
+    __m128i e = half_v(d1, d2);      // (l2, r1)
+    __m128i f = half_v(e, _mm_shuffle_epi32(e, _MM_SHUFFLE(1, 0, 3, 2)));  // (r0, r0)
+    r->a = _mm_unpackhi_epi64(f, e);      // (r0, r1)
+    r->b = _mm_unpackhi_epi64(d2, s->b);  // (r2, p3)
+    s->a = _mm_unpacklo_epi64(s->a, d1);  // (p0, l1)
+    s->b = _mm_unpacklo_epi64(e, f);      // (l2, r0)
+  }
+  static void small_pair(const SegmentV &l, const SegmentV &r, bool *sl, bool *sr) {
+    const int small = small_pair_v(l, r);
+    *sl = (small & 0xFF) == 0xFF;
+    *sr = (small >> 8) == 0xFF;
+  }
+  static ErrorBlock *add_end(FlatWriter *out, const SegmentV &s) {
+    return out->add(_mm_cvtsi128_si32(_mm_shuffle_epi32(s.b, _MM_SHUFFLE(2, 2, 2, 2))),
+                    _mm_cvtsi128_si32(_mm_shuffle_epi32(s.b, _MM_SHUFFLE(3, 3, 3, 3))));
+  }
+};
 
 }  // namespace
 
 ErrorBlock *bezier_flatten(OutlinePoint p0, OutlinePoint c1, OutlinePoint c2, OutlinePoint p3,
                            FlatPoints *flat) {
-  SegmentV stack[FLATTEN_STACK];
-  int32_t depth = 0;
   SegmentV s = {_mm_setr_epi32(p0.x, p0.y, c1.x, c1.y), _mm_setr_epi32(c2.x, c2.y, p3.x, p3.y)};
+  if (small_v(s)) {
+    FlatWriter out(flat);
+    flat->pt[0] = p0;
+    ErrorBlock *e = VectorHalving::add_end(&out, s);
+    if (!e) out.finish();
+    return e;
+  }
+  // The quick test on the halves needs the end points within 2^30.
+  if (!within_2_30(p0.x) || !within_2_30(p0.y) || !within_2_30(p3.x) || !within_2_30(p3.y))
+    return bezier_flatten_portable(p0, c1, c2, p3, flat);
   FlatWriter out(flat);
   flat->pt[0] = p0;
-  ErrorBlock *e;
-  for (;;) {
-    if (small_v(s) || depth == FLATTEN_STACK) {
-      if ((e = add_end_v(&out, s))) return e;
-      if (depth == 0) break;
-      s = stack[--depth];
-      continue;
-    }
-    SegmentV r;
-    split_v(&s, &r);
-    if (small_v(s)) {
-      if ((e = add_end_v(&out, s))) return e;
-      s = r;
-    } else {
-      stack[depth++] = r;
-    }
-  }
-  out.finish();
-  return nullptr;
+  return flatten_walk<VectorHalving>(s, &out);
 }
 
 #else
@@ -370,7 +420,7 @@ namespace {
 // and the point, so a small table of recent ones saves their flattening.
 // Skipping a repeat changes nothing else either: the flattening it saves
 // made the same number of points before, so it would not grow FlatPoints.
-enum { COST_MEMO_SLOTS = 128 };
+enum { COST_MEMO_BITS = 7, COST_MEMO_SLOTS = 1 << COST_MEMO_BITS };
 
 struct CostMemo {
   int32_t u[4];
@@ -406,7 +456,7 @@ ErrorBlock *search_cost(void *context, const int32_t u[4], int32_t *cost) {
   SearchSpan *span = static_cast<SearchSpan *>(context);
   uint32_t hash = (uint32_t)u[0] * 0x9E3779B1u + (uint32_t)u[1] * 0x85EBCA77u +
                   (uint32_t)u[2] * 0xC2B2AE3Du + (uint32_t)u[3] * 0x27D4EB2Fu;
-  CostMemo *m = &span->memo[hash >> 25];
+  CostMemo *m = &span->memo[hash >> (32 - COST_MEMO_BITS)];  // the well-mixed top bits
   if (m->span_id == span->span_id && m->u[0] == u[0] && m->u[1] == u[1] && m->u[2] == u[2] &&
       m->u[3] == u[3]) {
     *cost = m->cost;
