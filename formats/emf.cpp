@@ -269,8 +269,9 @@ void put_header_at(EmfWriter *w, int64_t offset, uint32_t value) {
 
 void emf_picture_size(int32_t width_px, int32_t height_px, int32_t x_dpi, int32_t y_dpi,
                       const EmfDisplay *display, int32_t *width_units, int32_t *height_units) {
-  if (x_dpi == 0) x_dpi = display->dpi_x;
-  if (y_dpi == 0) y_dpi = display->dpi_y;
+  // A negative resolution (a hostile file) is as good as none.
+  if (x_dpi <= 0) x_dpi = display->dpi_x;
+  if (y_dpi <= 0) y_dpi = display->dpi_y;
   int64_t w = x_dpi ? (int64_t)width_px * 180 / x_dpi : 0;
   int64_t h = y_dpi ? (int64_t)height_px * 180 / y_dpi : 0;
   *width_units = (w > INT32_MAX || w < INT32_MIN) ? 0 : (int32_t)w;

@@ -30,7 +30,7 @@ extern const EmfDisplay emf_model_display;
 
 // A bitmap's size in toolkit units (1/180 inch): width x 180 / x dpi and
 // height x 180 / y dpi, truncated, where a resolution of 0 (none in the file)
-// is replaced by the display's. A result that does not fit 32 bits is 0.
+// or below is replaced by the display's. A result that does not fit 32 bits is 0.
 void emf_picture_size(int32_t width_px, int32_t height_px, int32_t x_dpi, int32_t y_dpi,
                       const EmfDisplay *display, int32_t *width_units, int32_t *height_units);
 

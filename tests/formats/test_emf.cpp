@@ -147,7 +147,7 @@ TEST(EmfPictureSize, ComesFromTheResolutionOrTheDisplays) {
   emf_picture_size(300, 150, 300, 300, &emf_model_display, &w, &h);
   EXPECT_EQ(w, 180);
   EXPECT_EQ(h, 90);
-  emf_picture_size(300, 150, 0, 0, &emf_model_display, &w, &h);
+  emf_picture_size(300, 150, 0, -5, &emf_model_display, &w, &h);
   EXPECT_EQ(w, 562);
   EXPECT_EQ(h, 281);
 }
