@@ -50,9 +50,9 @@ void outbuf_free(OutBuffer *buffer) {
   buffer->failed = 0;
 }
 
-// The new file is complete on disk before it takes the old one's name.
-// Renaming is the C library's: it replaces the target atomically on POSIX;
-// on Windows it refuses an existing target, which is then removed first.
+// The new file is complete on disk before it takes the old one's name, and
+// the rename replaces the old file in one step: a failed save leaves the
+// earlier file as it was.
 ErrorBlock *outfile_replace(const char *path, const OutBuffer *buffer) {
   if (buffer->failed) return error_raise(ERR_MEMORY);
   char temp[300];
@@ -77,18 +77,7 @@ ErrorBlock *outfile_replace(const char *path, const OutBuffer *buffer) {
     remove(temp);
     return e;
   }
-  int failed = rename(temp, path);
-#ifdef _WIN32
-  if (failed) {
-    uint32_t attributes = 0;
-    if (!sys_get_file_attributes(path, &attributes) && !(attributes & SYS_ATTR_DIRECTORY) &&
-        remove(path) == 0)
-      failed = rename(temp, path);
-  }
-#endif
-  if (failed) {
-    remove(temp);
-    return error_make(ERR_WRITE, "Cannot replace %.200s with the new file", path);
-  }
-  return nullptr;
+  e = sys_replace_file(temp, path);
+  if (e) remove(temp);
+  return e;
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "gadgets/coords.h"
+#include "gadgets/gstate.h"
+#include "gadgets/units.h"
 
 namespace {
 
@@ -111,6 +113,11 @@ void update_palettes(HDC ic) {
   palettes.desktop = create_palette(entries, n);
 }
 
+// Window drawing states select the desktop palette through this.
+void select_desktop_palette(GraphicsState *state) {
+  palette_select_desktop(static_cast<HDC>(state->hdc));
+}
+
 }  // namespace
 
 const ScreenMode *mode_current() { return &mode; }
@@ -134,12 +141,16 @@ void mode_read() {
   mode.vscroll_width_units = px_to_units_x(GetSystemMetrics(SM_CXVSCROLL));
   update_palettes(ic);
   if (ic) DeleteDC(ic);
+  // The graphics state works from the same resolution and palette.
+  units_screen_set(mode.dpi_x, mode.dpi_y, mode.height_px);
+  gstate_set_palette_hook(select_desktop_palette);
 }
 
 void mode_set_resolution(int32_t dpi_x, int32_t dpi_y, int32_t height_px) {
   mode.dpi_x = dpi_x;
   mode.dpi_y = dpi_y;
   mode.height_px = height_px;
+  units_screen_set(dpi_x, dpi_y, height_px);
 }
 
 ErrorBlock *palette_select_desktop(HDC dc) {

@@ -127,6 +127,11 @@ ErrorBlock *sys_find_close(SysHandle search);
 ErrorBlock *sys_get_temp_path(char *buffer, uint32_t size);
 // CreateDirectoryA, for tests and tools. Extra text: the path.
 ErrorBlock *sys_create_directory(const char *path);
+// Gives the file at from the name to, replacing a file already there in one
+// step (MoveFileExA with MOVEFILE_REPLACE_EXISTING; rename on POSIX), so a
+// reader of to sees the old file or the new one, never neither. Reported
+// name "MoveFileEx", extra text: the target path.
+ErrorBlock *sys_replace_file(const char *from, const char *to);
 
 // ---------------------------------------------------------------- registry
 // A registry key: HKEY on Windows. The roots carry Win32's values. On POSIX

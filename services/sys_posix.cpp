@@ -372,6 +372,15 @@ ErrorBlock *sys_create_directory(const char *path) {
   return syserr_last("CreateDirectory", "%s", path);
 }
 
+ErrorBlock *sys_replace_file(const char *from, const char *to) {
+  char native_from[MAX_PATH_CHARS + 1], native_to[MAX_PATH_CHARS + 1];
+  if (native_path(from, native_from) && native_path(to, native_to)) {
+    if (rename(native_from, native_to) == 0) return nullptr;
+    set_last_errno(errno);
+  }
+  return syserr_last("MoveFileEx", "%s", to);
+}
+
 // There is no registry here: keys are never found and cannot be made.
 ErrorBlock *sys_reg_open_key(SysKey root, const char *subkey, uint32_t access, SysKey *key) {
   *key = nullptr;

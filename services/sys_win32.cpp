@@ -122,6 +122,12 @@ ErrorBlock *sys_create_directory(const char *path) {
   return nullptr;
 }
 
+ErrorBlock *sys_replace_file(const char *from, const char *to) {
+  if (!MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return syserr_last("MoveFileEx", "%s", to);
+  return nullptr;
+}
+
 // ---------------------------------------------------------------- registry
 
 ErrorBlock *sys_reg_open_key(SysKey root, const char *subkey, uint32_t access, SysKey *key) {

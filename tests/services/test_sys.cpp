@@ -115,6 +115,33 @@ TEST(FileWrappers, SeekReadWriteClose) {
   EXPECT_EQ(sys_close_handle(h), nullptr);
 }
 
+std::string file_text(const std::string &path) {
+  SysHandle h;
+  if (sys_create_file(path.c_str(), SYS_GENERIC_READ, 0, SYS_OPEN_EXISTING, SYS_ATTR_NORMAL, &h))
+    return "(missing)";
+  char buffer[64] = {};
+  uint32_t done = 0;
+  sys_read_file(h, buffer, sizeof buffer, &done);
+  sys_close_handle(h);
+  return std::string(buffer, done);
+}
+
+TEST(FileWrappers, ReplaceTakesTheNameInOneStep) {
+  TestFolder folder;
+  std::string target = folder.write("picture.emf", "old");
+  std::string fresh = folder.write("picture.emf.tmp", "new");
+  ASSERT_EQ(sys_replace_file(fresh.c_str(), target.c_str()), nullptr);
+  EXPECT_EQ(file_text(target), "new");
+  EXPECT_EQ(file_text(fresh), "(missing)");
+
+  // A failed replace leaves the target as it was.
+  ErrorBlock *e = sys_replace_file((folder / "absent").c_str(), target.c_str());
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->number, 2);
+  EXPECT_TRUE(testsupport_ends_with(e, "(MoveFileEx) (2) (" + target + ")"));
+  EXPECT_EQ(file_text(target), "new");
+}
+
 TEST(FileWrappers, DirectoryEnumeration) {
   TestFolder folder;
   folder.write("a.bmp", "1");
