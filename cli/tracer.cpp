@@ -284,9 +284,16 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
   }
 
   sys_catch_interrupt();
+  sys_set_exact_paths(true);
   bool all_ok = true;
   bool cancelled = false;
   for (int i = 0; i < inputs && !cancelled; i++)
     if (!trace_one(files[i], o, out, err, &cancelled)) all_ok = false;
+  // A dump or information that never reached its reader is a failure too
+  // (a full disk, a closed pipe).
+  if (fflush(out) != 0 || ferror(out)) {
+    fputs("zarir-trace: cannot write to standard output\n", err);
+    all_ok = false;
+  }
   return all_ok ? 0 : 1;
 }

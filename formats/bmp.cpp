@@ -19,9 +19,9 @@ enum {
   COMPRESSION_BITFIELDS = 3,
 };
 
-// The largest pixel block the reader will allocate: 2 GB, which also keeps
-// every byte count in 32 bits for the drawing calls.
-const int64_t MAX_PIXEL_BYTES = (int64_t)1 << 31;
+// The largest pixel block the reader will allocate: 2 GB less one byte, which
+// keeps every byte count in 32 bits for the drawing calls.
+const int64_t MAX_PIXEL_BYTES = INT32_MAX;
 
 int32_t le16s(const uint8_t *p) { return (int16_t)(uint16_t)(p[0] | p[1] << 8); }
 uint32_t le16(const uint8_t *p) { return (uint32_t)(p[0] | p[1] << 8); }
@@ -230,8 +230,8 @@ ErrorBlock *read_header(const BmpSource *src, Header *h, BitmapImage *image) {
     // 2^bits entries and put the pixel data right after them. Reading the
     // full table would eat the pixels, so take only what fits before them.
     if (core) {
-      int32_t room = (data_offset - 14 - CORE_HEADER_BYTES) / 3;
-      if (room >= 0 && room < h->palette_count) h->palette_count = room;
+      int64_t room = ((int64_t)data_offset - 14 - CORE_HEADER_BYTES) / 3;
+      if (room >= 0 && room < h->palette_count) h->palette_count = (int32_t)room;
     }
     if ((uint32_t)h->palette_count > (1u << bits))
       return refuse("more colours than the bit count allows", h->palette_count);
@@ -337,7 +337,7 @@ struct RawFile {
   uint8_t *buffer;  // owned MemBlock of RAW_BUFFER_BYTES
   int32_t fill;     // valid bytes in the buffer
   int32_t next;     // index of the next byte in the buffer
-  int32_t start;    // file offset of the buffer's first byte
+  int64_t start;    // file offset of the buffer's first byte
   int32_t at_end;
 };
 
@@ -386,7 +386,9 @@ ErrorBlock *raw_read_block(void *context, void *destination, int32_t count) {
 
 ErrorBlock *raw_position(void *context, int32_t *position) {
   RawFile *f = (RawFile *)context;
-  *position = f->start + f->next;
+  // Positions only matter up to the pixel data, which starts below 2 GB.
+  int64_t at = f->start + f->next;
+  *position = at > INT32_MAX ? INT32_MAX : (int32_t)at;
   return nullptr;
 }
 

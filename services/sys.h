@@ -100,6 +100,12 @@ struct SysFindData {
   char name[260];            // leaf name, cut to 259 characters
 };
 
+// The program writes its own paths with backslashes, and the POSIX backend
+// turns them into slashes. A program handed native paths by its user (the
+// command-line tracer) switches that off, so a Linux file name holding a
+// backslash opens as itself. No effect on Windows.
+void sys_set_exact_paths(bool exact);
+
 // GetFileAttributes; on failure *attributes is SYS_INVALID_ATTRIBUTES.
 // Extra text: the path.
 ErrorBlock *sys_get_file_attributes(const char *path, uint32_t *attributes);

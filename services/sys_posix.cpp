@@ -83,15 +83,17 @@ void set_last_errno(int error) { set_last(code_of_errno(error), error); }
 // The Windows path length limit of the narrow API: 259 characters.
 const size_t MAX_PATH_CHARS = 259;
 
-// The path with slashes for backslashes, or false (code 206) when it is longer
-// than Windows would take.
+bool exact_paths;
+
+// The path with slashes for backslashes (unless paths are taken exactly as
+// given), or false (code 206) when it is longer than Windows would take.
 bool native_path(const char *path, char (&out)[MAX_PATH_CHARS + 1]) {
   size_t n = strlen(path);
   if (n > MAX_PATH_CHARS) {
     set_last(SYS_ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG);
     return false;
   }
-  for (size_t i = 0; i <= n; i++) out[i] = path[i] == '\\' ? '/' : path[i];
+  for (size_t i = 0; i <= n; i++) out[i] = path[i] == '\\' && !exact_paths ? '/' : path[i];
   return true;
 }
 
@@ -161,6 +163,8 @@ bool search_next(Search *search, SysFindData *data) {
 }
 
 }  // namespace
+
+void sys_set_exact_paths(bool exact) { exact_paths = exact; }
 
 uint32_t sys_last_error() { return last_code; }
 

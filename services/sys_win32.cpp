@@ -122,6 +122,9 @@ ErrorBlock *sys_create_directory(const char *path) {
   return nullptr;
 }
 
+// Windows paths are always native.
+void sys_set_exact_paths(bool) {}
+
 ErrorBlock *sys_replace_file(const char *from, const char *to) {
   if (!MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return syserr_last("MoveFileEx", "%s", to);

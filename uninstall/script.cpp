@@ -351,6 +351,17 @@ void launch_cleanup_copy() {
 
 void delete_deferred(int count, char **paths) {
   Sleep(1000);
+  // The uninstaller that started this copy has usually ended by now; while
+  // it has not, its executable and folder cannot go yet, so try again for a
+  // while rather than leave them behind for good.
+  for (int attempt = 0; attempt < DEFERRED_ATTEMPTS; ++attempt) {
+    if (delete_deferred_once(count, paths) == 0) return;
+    Sleep(DEFERRED_RETRY_MS);
+  }
+}
+
+int delete_deferred_once(int count, char **paths) {
+  int left = 0;
   for (int i = 0; i < count; ++i) {
     // A directory looked up with a trailing backslash is not found; the
     // removal itself takes either form.
@@ -360,10 +371,10 @@ void delete_deferred(int count, char **paths) {
     memcpy(lookup, paths[i], length + 1);
     if (length > 1 && lookup[length - 1] == '\\') lookup[length - 1] = '\0';
     PathLookup found;
-    if (path_kind(lookup, &found)) continue;
-    if (found.kind == KIND_FILE)
-      sys_delete_file(paths[i]);
-    else
-      sys_remove_directory(paths[i]);
+    if (path_kind(lookup, &found)) continue;  // gone already
+    ErrorBlock *e = found.kind == KIND_FILE ? sys_delete_file(paths[i])
+                                            : sys_remove_directory(paths[i]);
+    if (e) left++;
   }
+  return left;
 }

@@ -56,8 +56,16 @@ void launch_cleanup_copy();
 
 // The "-u" mode: after one second, so the program that started it can end,
 // deletes each listed file or empty directory in order, passing over what
-// cannot be found or deleted.
+// cannot be found. What cannot be deleted yet (the starting program still
+// running) is tried again every quarter second for up to 30 seconds.
 void delete_deferred(int count, char **paths);
+
+// One pass over the listed paths: removes those still there and returns how
+// many of them could not be removed yet.
+int delete_deferred_once(int count, char **paths);
+
+// The retries of delete_deferred after its first wait: up to 30 seconds.
+enum { DEFERRED_ATTEMPTS = 120, DEFERRED_RETRY_MS = 250 };
 
 // The deferred-deletion list as it would follow " -u " on a command line:
 // each path quoted, separated by single spaces. Null while nothing is

@@ -116,12 +116,15 @@ ErrorBlock *register_window_class(HINSTANCE instance) {
 
 void run_wizard(int argc, char **argv) {
   do {
-    show_page("PROMPT1", first_page, ID_PROMPT1_TEXT1,
-              "This program will remove Brellwick's Zarir from your computer", "", "");
-    // A second page that cannot be shown must not send the user back forever.
+    // Nothing is removed unless the user has seen both pages and gone on: a
+    // page that cannot be shown ends the program with the script untouched.
+    if (show_page("PROMPT1", first_page, ID_PROMPT1_TEXT1,
+                  "This program will remove Brellwick's Zarir from your computer", "", ""))
+      return;
     page_outcome = OUTCOME_CONTINUE;
-    show_page("PROMPT2", second_page, ID_PROMPT2_TEXT1, "You are now ready to remove Zarir.",
-              "Click on Continue to commence.", "");
+    if (show_page("PROMPT2", second_page, ID_PROMPT2_TEXT1, "You are now ready to remove Zarir.",
+                  "Click on Continue to commence.", ""))
+      return;
   } while (page_outcome == OUTCOME_BACK);
   if (argc >= 2) process_uninstall_script(argv[1]);
   show_page("PROMPT3", last_page, ID_PROMPT3_TEXT1, "", "The removal of Zarir is now complete.",

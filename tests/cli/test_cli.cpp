@@ -172,6 +172,31 @@ TEST(Cli, PathsAreOpenedExactlyAsGiven) {
   remove(svg.c_str());
   remove(odd.c_str());
 }
+
+// A backslash is an ordinary character of a Linux file name, not a folder
+// separator: the file is read and written under exactly that name.
+TEST(Cli, ABackslashInALinuxNameIsPartOfTheName) {
+  std::string odd = copy_to_temp(image("rose-256.bmp"), "cli back\\slash.bmp");
+  std::string emf = testing::TempDir() + "cli back\\slash.emf";
+  remove(emf.c_str());
+  CliRun r = run({odd});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(exists(emf));
+  remove(emf.c_str());
+  remove(odd.c_str());
+}
+
+TEST(Cli, OutputThatCannotBeWrittenFails) {
+  FILE *full = fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  std::string args[] = {"zarir-trace", "--format", "pathlist", image("rose-256.bmp")};
+  char *argv[4];
+  for (int i = 0; i < 4; i++) argv[i] = &args[i][0];
+  FILE *err = tmpfile();
+  EXPECT_EQ(tracer_main_cli(4, argv, full, err), 1);
+  fclose(err);
+  fclose(full);
+}
 #endif
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST_F(TimedCalls, ASecondCallOnlyMovesTheDueTime) {
 }
 
 TEST_F(TimedCalls, CallsRunOnceInTheOrderTheyFallDue) {
-  call_after(handler_fn(note_call), 'L', 30);
+  call_after(handler_fn(note_call), 'L', 150);  // far apart, so a slow start cannot make both due at once
   call_after(handler_fn(note_call), 'E', 10);
   wait_for_calls(2);
   EXPECT_EQ(ran, "EL");
