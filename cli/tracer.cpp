@@ -10,6 +10,7 @@
 #include "formats/emf.h"
 #include "formats/svg.h"
 #include "services/error.h"
+#include "services/messages.h"
 #include "services/sys.h"
 #include "services/sys_console.h"
 #include "services/text.h"
@@ -46,35 +47,9 @@ struct Options {
   bool timing = false;
 };
 
-// Error texts are table rows such as "{ERD}"; with no messages store loaded
-// the block holds the bare token. Look it up in the built-in messages file.
-void error_text(const ErrorBlock *e, char *text, int size) {
-  text_copy_bounded(text, e->text, size);
-  const char *row = error_token(e->number);
-  size_t row_length = strlen(row);
-  if (row_length < 3 || row[0] != '{' || row[row_length - 1] != '}') return;
-  if (strlen(e->text) != row_length - 2 || strncmp(e->text, row + 1, row_length - 2) != 0) return;
-  const char *p = (const char *)cli_messages_text;
-  const char *end = p + cli_messages_text_size;
-  while (p < end) {
-    const char *line_end = (const char *)memchr(p, '\n', (size_t)(end - p));
-    if (!line_end) line_end = end;
-    const char *colon = (const char *)memchr(p, ':', (size_t)(line_end - p));
-    if (colon && (size_t)(colon - p) == row_length - 2 && strncmp(p, row + 1, row_length - 2) == 0) {
-      const char *t = colon + 1, *t_end = line_end;
-      if (t_end > t && t_end[-1] == '\r') t_end--;
-      int n = (int)(t_end - t) < size - 1 ? (int)(t_end - t) : size - 1;
-      memcpy(text, t, (size_t)n);
-      text[n] = '\0';
-      return;
-    }
-    p = line_end + 1;
-  }
-}
-
 void report(FILE *err, const char *file, const ErrorBlock *e) {
   char text[ERROR_TEXT_BYTES];
-  error_text(e, text, sizeof text);
+  text_copy_bounded(text, e->text, sizeof text);
   // System messages may hold line breaks; keep the report on one line.
   for (char *c = text; *c; c++)
     if (*c == '\r' || *c == '\n') *c = ' ';
@@ -221,6 +196,10 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
   error_tables_reset();
   error_table_register(error_toolkit_rows, &toolkit_link);
   error_table_register(error_app_rows, &app_link);
+  // The messages are built into the program, so error texts read in full
+  // wherever it runs.
+  messages_init();
+  messages_load_memory(reinterpret_cast<const char *>(cli_messages_text), cli_messages_text_size);
   Options o;
   int inputs = 0;
   bool only_inputs = false;

@@ -120,9 +120,7 @@ ErrorBlock *load_resource(const char *name) {
   uint32_t size;
   // A program without the resource simply has no messages of its own.
   if (sys_resource_data(name, "MESSAGES", &data, &size)) return nullptr;
-  if (ErrorBlock *e = grow_store(static_cast<int64_t>(size) + 2)) return e;
-  add_entries(filter(store + store_used, static_cast<const char *>(data), size));
-  return nullptr;
+  return messages_load_memory(static_cast<const char *>(data), size);
 }
 
 // A token being expanded, and where its expansion ends in the text.
@@ -141,6 +139,12 @@ void messages_init() {
 
 ErrorBlock *messages_load(const char *directory, const char *name) {
   return directory ? load_file(directory, name) : load_resource(name);
+}
+
+ErrorBlock *messages_load_memory(const char *data, int64_t size) {
+  if (ErrorBlock *e = grow_store(size + 2)) return e;
+  add_entries(filter(store + store_used, data, size));
+  return nullptr;
 }
 
 const char *messages_lookup(const char *token) {

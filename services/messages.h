@@ -18,6 +18,9 @@ void messages_init();
 // name; a missing resource adds nothing and is success. On any error the
 // store keeps what it had.
 ErrorBlock *messages_load(const char *directory, const char *name);
+// Appends the entries of a messages file already in memory (size bytes), as
+// a program does that carries its messages inside itself.
+ErrorBlock *messages_load_memory(const char *data, int64_t size);
 
 // The text of the first entry whose token equals token exactly, or token
 // itself when the store has none (or does not exist). Points into the store
