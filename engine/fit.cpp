@@ -18,6 +18,7 @@
 #endif
 
 #include "engine/simplex.h"
+#include "engine/wrap32.h"
 #include "services/memblock.h"
 
 namespace {
@@ -29,12 +30,6 @@ enum {
   FLATTEN_STACK = 100,         // halving levels; see bezier_flatten
   SHORT_SPAN = 4,              // spans of this many points are always accepted
 };
-
-int32_t add32(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
-int32_t sub32(int32_t a, int32_t b) { return (int32_t)((uint32_t)a - (uint32_t)b); }
-int32_t mul32(int32_t a, int32_t b) { return (int32_t)((uint32_t)a * (uint32_t)b); }
-// Midpoint rounded toward minus infinity, the sum taken in 32 bits.
-int32_t half32(int32_t a, int32_t b) { return add32(a, b) >> 1; }
 
 // |a - b| < 256 with the difference and its magnitude taken in 32 bits: a
 // difference of exactly -2^31 has no positive 32-bit magnitude and counts

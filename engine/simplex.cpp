@@ -7,16 +7,12 @@
 
 #include <cmath>
 
+#include "engine/wrap32.h"
+
 namespace {
 
 // Columns 0..3 hold the coordinates, column 4 the cost.
 enum { COST = 4, COLUMNS = 5, VERTICES = 5 };
-
-int32_t add32(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
-int32_t sub32(int32_t a, int32_t b) { return (int32_t)((uint32_t)a - (uint32_t)b); }
-// (a + b) >> 1 with the sum taken in 32 bits: floor of the midpoint unless
-// the sum overflows.
-int32_t half32(int32_t a, int32_t b) { return add32(a, b) >> 1; }
 
 struct Simplex {
   int32_t s[VERTICES][COLUMNS];

@@ -351,17 +351,20 @@ void launch_cleanup_copy() {
 
 void delete_deferred(int count, char **paths) {
   Sleep(1000);
-  // The uninstaller that started this copy has usually ended by now; while
-  // it has not, its executable and folder cannot go yet, so try again for a
-  // while rather than leave them behind for good.
-  for (int attempt = 0; attempt < DEFERRED_ATTEMPTS; ++attempt) {
-    if (delete_deferred_once(count, paths) == 0) return;
+  // The uninstaller that started this copy has usually ended by now. While
+  // it has not, its executable cannot go, nor the folder holding it, so try
+  // again for a while rather than leave them behind for good. A folder that
+  // is not empty for other reasons stops the retries once nothing moves.
+  for (int attempt = 1;; ++attempt) {
+    DeferredPass pass = delete_deferred_once(count, paths);
+    if (pass.left == 0 || (pass.files_left == 0 && pass.removed == 0)) return;
+    if (attempt == DEFERRED_ATTEMPTS) return;
     Sleep(DEFERRED_RETRY_MS);
   }
 }
 
-int delete_deferred_once(int count, char **paths) {
-  int left = 0;
+DeferredPass delete_deferred_once(int count, char **paths) {
+  DeferredPass pass = {0, 0, 0};
   for (int i = 0; i < count; ++i) {
     // A directory looked up with a trailing backslash is not found; the
     // removal itself takes either form.
@@ -372,9 +375,14 @@ int delete_deferred_once(int count, char **paths) {
     if (length > 1 && lookup[length - 1] == '\\') lookup[length - 1] = '\0';
     PathLookup found;
     if (path_kind(lookup, &found)) continue;  // gone already
-    ErrorBlock *e = found.kind == KIND_FILE ? sys_delete_file(paths[i])
-                                            : sys_remove_directory(paths[i]);
-    if (e) left++;
+    bool file = found.kind == KIND_FILE;
+    ErrorBlock *e = file ? sys_delete_file(paths[i]) : sys_remove_directory(paths[i]);
+    if (!e) {
+      pass.removed++;
+    } else {
+      pass.left++;
+      if (file) pass.files_left++;
+    }
   }
-  return left;
+  return pass;
 }

@@ -56,13 +56,20 @@ void launch_cleanup_copy();
 
 // The "-u" mode: after one second, so the program that started it can end,
 // deletes each listed file or empty directory in order, passing over what
-// cannot be found. What cannot be deleted yet (the starting program still
-// running) is tried again every quarter second for up to 30 seconds.
+// cannot be found. While a listed file cannot be deleted yet (the starting
+// program still running), the pass is repeated every quarter second for up
+// to 30 seconds.
 void delete_deferred(int count, char **paths);
 
-// One pass over the listed paths: removes those still there and returns how
-// many of them could not be removed yet.
-int delete_deferred_once(int count, char **paths);
+// One pass over the listed paths: removes those still there and counts what
+// it removed, what is left, and how many of those left are files (a file
+// that cannot go is usually still in use).
+struct DeferredPass {
+  int removed;
+  int left;
+  int files_left;
+};
+DeferredPass delete_deferred_once(int count, char **paths);
 
 // The retries of delete_deferred after its first wait: up to 30 seconds.
 enum { DEFERRED_ATTEMPTS = 120, DEFERRED_RETRY_MS = 250 };
