@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "services/filetype.h"
 #include "services/memblock.h"
 #include "services/sys.h"
 
@@ -50,17 +51,29 @@ void outbuf_free(OutBuffer *buffer) {
   buffer->failed = 0;
 }
 
+// The temporary file lies in the target's folder, so the rename stays within
+// one file system, and gets a name of its own (created only if nothing has
+// that name yet), so no file of the user's is overwritten on the way.
+static ErrorBlock *create_temporary(const char *path, char *temp, size_t size, SysHandle *file) {
+  size_t folder = (size_t)(fs_leaf(path) - path);
+  ErrorBlock *e = nullptr;
+  for (int n = 0; n < 100; n++) {
+    if (snprintf(temp, size, "%.*s~zarir-%02d.tmp", (int)folder, path, n) >= (int)size)
+      return error_make(ERR_WRITE, "Cannot write %.200s: the path is too long", path);
+    e = sys_create_file(temp, SYS_GENERIC_WRITE, 0, SYS_CREATE_NEW, SYS_ATTR_NORMAL, file);
+    if (!e || e->number != SYS_ERROR_FILE_EXISTS) return e;
+  }
+  return e;
+}
+
 // The new file is complete on disk before it takes the old one's name, and
 // the rename replaces the old file in one step: a failed save leaves the
 // earlier file as it was.
 ErrorBlock *outfile_replace(const char *path, const OutBuffer *buffer) {
   if (buffer->failed) return error_raise(ERR_MEMORY);
   char temp[300];
-  if (snprintf(temp, sizeof temp, "%s.tmp", path) >= (int)sizeof temp)
-    return error_make(ERR_WRITE, "Cannot write %.200s: the path is too long", path);
   SysHandle file;
-  ErrorBlock *e = sys_create_file(temp, SYS_GENERIC_WRITE, 0, SYS_CREATE_ALWAYS, SYS_ATTR_NORMAL,
-                                  &file);
+  ErrorBlock *e = create_temporary(path, temp, sizeof temp, &file);
   if (e) return e;
   int64_t written = 0;
   while (!e && written < buffer->used) {

@@ -3,6 +3,7 @@
 #include <csignal>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
 #else
@@ -16,6 +17,12 @@ volatile std::sig_atomic_t interrupted = 0;
 void on_interrupt(int) { interrupted = 1; }
 
 }  // namespace
+
+void sys_stdout_binary() {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+}
 
 bool sys_stderr_is_terminal() {
 #ifdef _WIN32

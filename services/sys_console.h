@@ -3,6 +3,10 @@
 #ifndef ZARIR_SERVICES_SYS_CONSOLE_H
 #define ZARIR_SERVICES_SYS_CONSOLE_H
 
+// Standard output writes its bytes as they are: no CR before each LF on
+// Windows, so text written there is the same on every platform.
+void sys_stdout_binary();
+
 // True when standard error is an interactive terminal.
 bool sys_stderr_is_terminal();
 

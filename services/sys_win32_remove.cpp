@@ -1,5 +1,7 @@
 #include "services/sysremove.h"
 
+#include <cstring>
+
 ErrorBlock *sys_delete_file(const char *path) {
   if (DeleteFileA(path)) return nullptr;
   return syserr_last("DeleteFile", "%s", path);
@@ -35,6 +37,12 @@ ErrorBlock *sys_get_module_file_name(char *buffer, uint32_t size) {
   // A cut path is still terminated but names another file: refuse it. Older
   // systems do not set the last-error code for this, so give it here.
   if (length >= size) return syserr_code(ERROR_INSUFFICIENT_BUFFER, "GetModuleFileName", nullptr);
+  // A program started through a short (8.3) path gets that form back; the
+  // script names folders by their long names, so compare those.
+  char long_form[MAX_PATH];
+  DWORD long_length = GetLongPathNameA(buffer, long_form, sizeof long_form);
+  if (long_length > 0 && long_length < size && long_length < sizeof long_form)
+    memcpy(buffer, long_form, long_length + 1);
   return nullptr;
 }
 

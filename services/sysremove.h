@@ -30,7 +30,8 @@ ErrorBlock *sys_reg_delete_value(SysKey key, const char *name);
 ErrorBlock *sys_create_dialog_param(HINSTANCE instance, const char *template_name, HWND parent,
                                     DLGPROC proc, LPARAM param, HWND *dialog);
 // "GetModuleFileName": the path of the running program into buffer (size
-// bytes). A path that does not fit is an error (122), not a cut path.
+// bytes), in its long form where the system knows one. A path that does not
+// fit is an error (122), not a cut path.
 ErrorBlock *sys_get_module_file_name(char *buffer, uint32_t size);
 // "CopyFile", extra text: the source path. Replaces an existing target.
 ErrorBlock *sys_copy_file_replacing(const char *from, const char *to);
