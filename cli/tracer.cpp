@@ -10,10 +10,12 @@
 #include "formats/emf.h"
 #include "formats/svg.h"
 #include "services/error.h"
+#include "services/filetype.h"
 #include "services/messages.h"
 #include "services/sys.h"
 #include "services/sys_console.h"
 #include "services/text.h"
+#include "zarir_version.h"
 
 extern const unsigned char cli_messages_text[];
 extern const unsigned cli_messages_text_size;
@@ -58,23 +60,15 @@ void report(FILE *err, const char *file, const ErrorBlock *e) {
   fprintf(err, "zarir-trace: %s: %s\n", file, text);
 }
 
-// The output path: the input with its extension replaced (or added).
-bool output_beside(const char *input, const char *extension, char *path, size_t size) {
-  size_t n = strlen(input);
-  size_t dot = n;
-  for (size_t i = n; i > 0; i--) {
-    char c = input[i - 1];
-    if (c == '/' || c == '\\') break;
-    if (c == '.') {
-      dot = i - 1;
-      break;
-    }
-  }
-  if (dot + 1 + strlen(extension) + 1 > size) return false;
-  memcpy(path, input, dot);
-  path[dot] = '.';
-  strcpy(path + dot + 1, extension);
-  return true;
+// The output path: the input with its extension replaced (or added). Only
+// the leaf name's extension counts, whichever separator the name uses.
+ErrorBlock *output_beside(const char *input, const char *extension, char *path, int size) {
+  size_t leaf = 0;
+  for (size_t i = 0; input[i]; i++)
+    if (input[i] == '/' || input[i] == '\\') leaf = i + 1;
+  ErrorBlock *e = xzstrncpy(path, input, size);
+  if (e) return e;
+  return fs_set_ext(path + leaf, size - (int)leaf, extension);
 }
 
 struct Progress {
@@ -154,9 +148,12 @@ bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *
     char beside[300];
     const char *path = o.output;
     if (!path) {
-      if (!output_beside(input, o.format == FORMAT_SVG ? "svg" : "emf", beside, sizeof beside)) {
+      if (output_beside(input, o.format == FORMAT_SVG ? "svg" : "emf", beside, sizeof beside)) {
         fprintf(err, "zarir-trace: %s: the output path is too long\n", input);
-        path = nullptr;
+      } else if (!strcmp(beside, input)) {
+        // An input already named .emf or .svg: never write over the picture.
+        fprintf(err, "zarir-trace: %s: the output would replace the input; name it with -o\n",
+                input);
       } else {
         path = beside;
       }
@@ -218,7 +215,7 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
       fputs(USAGE, out);
       return 0;
     } else if (!strcmp(a, "--version")) {
-      fputs("zarir-trace 2.20\n", out);
+      fputs("zarir-trace " ZARIR_VERSION_TEXT "\n", out);
       return 0;
     } else if (!strcmp(a, "--info")) {
       o.info = true;

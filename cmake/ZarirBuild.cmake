@@ -4,9 +4,13 @@
 set(ZARIR_WARNINGS -Wall -Wextra -Wshadow -Wpointer-arith -Wcast-align
     -Wwrite-strings -Wmissing-declarations -Wno-unused-parameter -Werror)
 
-if(ZARIR_SANITIZE)
+if(ZARIR_SANITIZE OR ZARIR_FUZZ)
   set(ZARIR_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
       -fno-sanitize-recover=undefined)
+endif()
+if(ZARIR_FUZZ)
+  # Coverage for libFuzzer in every library; the fuzz targets link its main.
+  list(APPEND ZARIR_SANITIZE_FLAGS -fsanitize=fuzzer-no-link)
 endif()
 
 # Windows programs must run without the mingw run-time DLLs beside them.
@@ -17,7 +21,7 @@ endif()
 function(zarir_target_defaults target)
   target_compile_options(${target} PRIVATE ${ZARIR_WARNINGS} ${ZARIR_SANITIZE_FLAGS})
   target_link_options(${target} PRIVATE ${ZARIR_SANITIZE_FLAGS} ${ZARIR_STATIC_LINK})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   if(WIN32)
     # Keep the headers to the ANSI API and out of min/max trouble.
     target_compile_definitions(${target} PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX

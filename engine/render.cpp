@@ -1,30 +1,6 @@
 #include "engine/render.h"
 
-#include "gadgets/gstate.h"
 #include "gadgets/units.h"
-
-#ifdef _WIN32
-
-namespace {
-
-GraphicsState *gdi_state(void *) { return gstate_current(); }
-
-void gdi_colour(void *context, uint32_t colour_word) { gstate_colour(colour_word, 0); }
-void gdi_fill_mode(void *context, int32_t mode) { gstate_fill_mode(gdi_state(context), mode); }
-void gdi_begin_path(void *context) { gstate_begin_path(gdi_state(context)); }
-void gdi_move(void *context, int32_t x, int32_t y) { gstate_move(gdi_state(context), x, y); }
-void gdi_line(void *context, int32_t x, int32_t y) { gstate_line(gdi_state(context), x, y); }
-void gdi_curve(void *context, const int32_t points[6]) {
-  gstate_curve(gdi_state(context), points);
-}
-void gdi_end_path(void *context) { gstate_end_path(gdi_state(context)); }
-
-}  // namespace
-
-RenderTarget render_gdi_target = {nullptr,       gdi_colour, gdi_fill_mode, gdi_begin_path,
-                                  gdi_move,      gdi_line,   gdi_curve,     gdi_end_path};
-
-#endif
 
 namespace {
 
@@ -48,9 +24,6 @@ int pl_render(int32_t ox, int32_t oy, int32_t width, int32_t height, const PathL
   GraphicsState *state = gstate_current();
   if (!state || !list) return 0;
   RenderTarget *target = state->target;
-#ifdef _WIN32
-  if (!target) target = &render_gdi_target;
-#endif
   if (!target) return 0;
   void *context = target->context;
 

@@ -4,7 +4,6 @@
 
 #include "gadgets/units.h"
 #include "services/memblock.h"
-#include "services/sys.h"
 #include "services/stream.h"
 
 namespace {
@@ -331,67 +330,6 @@ ErrorBlock *stream_position(void *context, int32_t *position) {
   return stream_tell((Stream *)context, position);
 }
 
-// A file opened exactly as named, read through a buffer of its own.
-struct RawFile {
-  SysHandle handle;
-  uint8_t *buffer;  // owned MemBlock of RAW_BUFFER_BYTES
-  int32_t fill;     // valid bytes in the buffer
-  int32_t next;     // index of the next byte in the buffer
-  int64_t start;    // file offset of the buffer's first byte
-  int32_t at_end;
-};
-
-const int32_t RAW_BUFFER_BYTES = 32768;
-
-ErrorBlock *raw_refill(RawFile *f) {
-  f->start += f->fill;
-  f->next = f->fill = 0;
-  if (f->at_end) return nullptr;
-  uint32_t done = 0;
-  ErrorBlock *e = sys_read_file(f->handle, f->buffer, RAW_BUFFER_BYTES, &done);
-  f->fill = (int32_t)done;
-  if (done == 0) f->at_end = 1;
-  return e;
-}
-
-ErrorBlock *raw_get_byte(void *context, int32_t *value) {
-  RawFile *f = (RawFile *)context;
-  *value = -1;
-  if (f->next == f->fill) {
-    ErrorBlock *e = raw_refill(f);
-    if (e) return e;
-    if (f->fill == 0) return nullptr;
-  }
-  *value = f->buffer[f->next++];
-  return nullptr;
-}
-
-ErrorBlock *raw_read_block(void *context, void *destination, int32_t count) {
-  RawFile *f = (RawFile *)context;
-  uint8_t *out = (uint8_t *)destination;
-  while (count > 0) {
-    if (f->next == f->fill) {
-      ErrorBlock *e = raw_refill(f);
-      if (e) return e;
-      if (f->fill == 0) return error_raise(ERR_READ);
-    }
-    int32_t n = f->fill - f->next < count ? f->fill - f->next : count;
-    memcpy(out, f->buffer + f->next, (size_t)n);
-    f->next += n;
-    out += n;
-    count -= n;
-  }
-  return nullptr;
-}
-
-ErrorBlock *raw_position(void *context, int32_t *position) {
-  RawFile *f = (RawFile *)context;
-  // Positions only matter up to the pixel data, which starts below 2 GB.
-  int64_t at = f->start + f->next;
-  *position = at > INT32_MAX ? INT32_MAX : (int32_t)at;
-  return nullptr;
-}
-
 struct Memory {
   const uint8_t *data;
   size_t size;
@@ -443,26 +381,25 @@ ErrorBlock *bmp_read_memory(const uint8_t *data, size_t size, BitmapImage **slot
   return read_all(&source, slot);
 }
 
+namespace {
+
+ErrorBlock *read_stream(Stream *stream, BitmapImage **slot) {
+  BmpSource source = {stream, stream_get_byte, stream_read_block, stream_position};
+  return stream_close(stream, read_all(&source, slot));
+}
+
+}  // namespace
+
 ErrorBlock *bmp_read_as_given(const char *path, BitmapImage **slot) {
-  RawFile f = {};
-  ErrorBlock *e = sys_create_file(path, SYS_GENERIC_READ, SYS_FILE_SHARE_READ, SYS_OPEN_EXISTING,
-                                  SYS_ATTR_NORMAL, &f.handle);
+  Stream stream;
+  ErrorBlock *e = stream_open_as_given(path, 'r', STREAM_BUFFER_BYTES, &stream);
   if (e) return e;
-  e = memblock_alloc(&f.buffer, RAW_BUFFER_BYTES);
-  if (!e) {
-    BmpSource source = {&f, raw_get_byte, raw_read_block, raw_position};
-    e = read_all(&source, slot);
-  }
-  memblock_free(&f.buffer);
-  ErrorBlock *closing = sys_close_handle(f.handle);
-  return e ? e : closing;
+  return read_stream(&stream, slot);
 }
 
 ErrorBlock *bmp_read(const char *path, BitmapImage **slot) {
   Stream stream;
   ErrorBlock *e = stream_open(path, 'r', STREAM_BUFFER_BYTES, &stream);
   if (e) return e;
-  BmpSource source = {&stream, stream_get_byte, stream_read_block, stream_position};
-  e = read_all(&source, slot);
-  return stream_close(&stream, e);
+  return read_stream(&stream, slot);
 }

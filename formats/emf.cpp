@@ -335,17 +335,12 @@ ErrorBlock *emf_begin(const char *path, int32_t width, int32_t height, EmfWriter
 
   // The recording's graphics state maps toolkit units one to one onto
   // logical units, y downward.
-  e = gstate_new(&w->state);
+  e = gstate_begin_recording(&w->target, &w->state);
   if (e) {
     outbuf_free(&w->out);
     heap_free(&w);
     return e;
   }
-  gstate_init(w->state);
-  w->state->unit_y = -180;
-  w->state->dpi_x = w->state->dpi_y = 180;
-  w->state->target = &w->target;
-  gstate_set_current(w->state);
 
   record2(w, EMFREC_SETWINDOWEXTEX, width, height);
   record2(w, EMFREC_MOVETOEX, 0, 0);
@@ -366,8 +361,7 @@ ErrorBlock *emf_end(ErrorBlock *earlier, EmfWriter *w) {
     record1(w, EMFREC_SELECTOBJECT, (uint32_t)(STOCK | STOCK_BLACK_PEN));
     handle_delete(w, w->pen);
   }
-  gstate_clear_current(w->state);
-  gstate_free(w->state);
+  gstate_end_recording(&w->state);
 
   uint32_t eof[3] = {0, 16, 20};  // no palette; offset of nSizeLast; record size
   record(w, EMFREC_EOF, eof, 3);

@@ -52,13 +52,8 @@ ErrorBlock *save_vector_svg(const char *path, const PathList *list, int32_t widt
   RenderTarget target = {&w,       svg_colour, svg_fill_mode, svg_begin_path,
                          svg_move, svg_line,   svg_curve,     svg_end_path};
   GraphicsState *state = nullptr;
-  ErrorBlock *e = gstate_new(&state);
+  ErrorBlock *e = gstate_begin_recording(&target, &state);
   if (e) return e;
-  gstate_init(state);
-  state->unit_y = -180;
-  state->dpi_x = state->dpi_y = 180;
-  state->target = &target;
-  gstate_set_current(state);
 
   outbuf_printf(&w.out,
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -68,8 +63,7 @@ ErrorBlock *save_vector_svg(const char *path, const PathList *list, int32_t widt
   pl_render(0, height, width, -height, list, 0);
   outbuf_put_text(&w.out, "</svg>\n");
 
-  gstate_clear_current(state);
-  gstate_free(state);
+  gstate_end_recording(&state);
   e = outfile_replace(path, &w.out);
   outbuf_free(&w.out);
   return e;

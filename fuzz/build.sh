@@ -1,18 +1,11 @@
 #!/usr/bin/env bash
 # Builds the BMP reader's fuzz target with clang's libFuzzer, AddressSanitizer
-# and UBSan into build/fuzz/fuzz_bmp. A build of its own: the main builds use
-# g++, which has no libFuzzer.
+# and UBSan into build/fuzz/bin/fuzz_bmp and prints its path. A build of its
+# own: the main builds use g++, which has no libFuzzer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=$root/build/fuzz
-mkdir -p "$out"
-sources=(
-  fuzz/fuzz_bmp.cpp formats/bmp.cpp formats/bitmap.cpp gadgets/units.cpp
-  services/error.cpp services/errtable.cpp services/memblock.cpp services/messages.cpp
-  services/sys.cpp services/text.cpp services/sys_posix.cpp services/stream.cpp
-  services/reg.cpp services/filetype.cpp
-)
-cd "$root"
-clang++ -std=c++17 -O1 -g -I"$root" -fsanitize=fuzzer,address,undefined \
-  -fno-sanitize-recover=undefined -fno-omit-frame-pointer "${sources[@]}" -o "$out/fuzz_bmp"
-echo "$out/fuzz_bmp"
+cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZARIR_FUZZ=ON -DZARIR_TESTS=OFF \
+  >/dev/null
+cmake --build "$root/build/fuzz" --target fuzz_bmp >&2
+echo "$root/build/fuzz/bin/fuzz_bmp"

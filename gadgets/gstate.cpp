@@ -3,10 +3,6 @@
 #include "gadgets/units.h"
 #include "services/memblock.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace {
 
 GraphicsState *live_head;        // newest live state
@@ -74,6 +70,25 @@ uint32_t gstate_current_colour() { return current_colour; }
 
 void gstate_remember_colour(uint32_t colour) { current_colour = colour; }
 
+ErrorBlock *gstate_begin_recording(RenderTarget *target, GraphicsState **state) {
+  ErrorBlock *e = gstate_new(state);
+  if (e) return e;
+  GraphicsState *s = *state;
+  gstate_init(s);
+  s->unit_y = -180;
+  s->dpi_x = s->dpi_y = 180;
+  s->target = target;
+  gstate_set_current(s);
+  return nullptr;
+}
+
+void gstate_end_recording(GraphicsState **state) {
+  if (!*state) return;
+  gstate_clear_current(*state);
+  gstate_free(*state);
+  *state = nullptr;
+}
+
 void gstate_to_device(const GraphicsState *state, int32_t x, int32_t y, int32_t *device_x,
                       int32_t *device_y) {
   *device_x = muldiv_trunc(x - state->origin_x_units, state->dpi_x, state->unit_x) +
@@ -115,81 +130,3 @@ void gstate_to_units_exact(const GraphicsState *state, int32_t device_x, int32_t
   *x = ux;
   *y = uy;
 }
-
-#ifdef _WIN32
-
-int gstate_pen(int style, int width, uint32_t colour, GraphicsState *state) {
-  HDC hdc = (HDC)state->hdc;
-  HPEN pen = CreatePen(style, width, (COLORREF)colour);
-  HGDIOBJ before = SelectObject(hdc, pen);
-  if (state->pen_made) DeleteObject((HGDIOBJ)state->pen_made);
-  else state->pen_before = before;
-  state->pen_made = pen;
-  return 0;
-}
-
-int gstate_brush(uint32_t colour, GraphicsState *state) {
-  HDC hdc = (HDC)state->hdc;
-  HBRUSH brush = CreateSolidBrush((COLORREF)colour);
-  HGDIOBJ before = SelectObject(hdc, brush);
-  if (state->brush_made) DeleteObject((HGDIOBJ)state->brush_made);
-  else state->brush_before = before;
-  state->brush_made = brush;
-  return 0;
-}
-
-void gstate_restore(GraphicsState *state) {
-  HDC hdc = (HDC)state->hdc;
-  if (state->brush_before) SelectObject(hdc, (HGDIOBJ)state->brush_before);
-  if (state->brush_made) DeleteObject((HGDIOBJ)state->brush_made);
-  if (state->pen_before) SelectObject(hdc, (HGDIOBJ)state->pen_before);
-  if (state->pen_made) DeleteObject((HGDIOBJ)state->pen_made);
-  state->brush_before = state->brush_made = nullptr;
-  state->pen_before = state->pen_made = nullptr;
-}
-
-int gstate_colour_rgb(uint32_t colour) {
-  current_colour = colour;
-  if (!current_state) return 0;
-  gstate_brush(colour, current_state);
-  gstate_pen(PS_SOLID, 0, colour, current_state);
-  return 0;
-}
-
-int gstate_colour(uint32_t colour_word, int action) {
-  if (current_state)
-    SetROP2((HDC)current_state->hdc, action == GSTATE_ACTION_XOR ? R2_XORPEN : R2_COPYPEN);
-  return gstate_colour_rgb(colour_word >> 8);
-}
-
-void gstate_begin_path(GraphicsState *state) { BeginPath((HDC)state->hdc); }
-
-void gstate_move(GraphicsState *state, int32_t x, int32_t y) {
-  MoveToEx((HDC)state->hdc, x, y, nullptr);
-}
-
-// LineTo leaves the end pixel out; set it so that outlines meet.
-void gstate_line(GraphicsState *state, int32_t x, int32_t y) {
-  LineTo((HDC)state->hdc, x, y);
-  SetPixel((HDC)state->hdc, x, y, (COLORREF)current_colour);
-}
-
-void gstate_curve(GraphicsState *state, const int32_t points[6]) {
-  POINT p[3];
-  for (int i = 0; i < 3; i++) {
-    p[i].x = points[2 * i];
-    p[i].y = points[2 * i + 1];
-  }
-  PolyBezierTo((HDC)state->hdc, p, 3);
-}
-
-void gstate_end_path(GraphicsState *state) {
-  HDC hdc = (HDC)state->hdc;
-  CloseFigure(hdc);
-  EndPath(hdc);
-  StrokeAndFillPath(hdc);
-}
-
-void gstate_fill_mode(GraphicsState *state, int mode) { SetPolyFillMode((HDC)state->hdc, mode); }
-
-#endif

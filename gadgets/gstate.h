@@ -3,9 +3,9 @@
 // made, and the transform from toolkit units (1/180 inch, y upward) to the
 // device's pixels (y downward).
 //
-// The record, the list of live states and the transform are portable; the
-// operations that touch a Windows device context (pens, brushes, drawing
-// modes and the drawing primitives) exist only in the Windows build.
+// The record, the list of live states, the transform and the drawing target
+// are portable; the operations on a Windows device context (pens, brushes,
+// drawing modes and the GDI drawing target) are gstate_win32.h's.
 #ifndef ZARIR_GADGETS_GSTATE_H
 #define ZARIR_GADGETS_GSTATE_H
 
@@ -13,9 +13,23 @@
 
 #include "services/error.h"
 
-// Where pl_render draws (engine/render.h). A state without one draws on its
-// device context through GDI (Windows) or nowhere (elsewhere).
-struct RenderTarget;
+// A drawing target: the primitives the renderer (engine/render.h) uses, with
+// points already in device pixels of the state. Failures are not reported; a
+// target that can fail remembers its first error itself.
+struct RenderTarget {
+  void *context;  // borrowed: the target's own record
+  // Colour setting for a colour word 0xBBGGRR00: copy mode, then a solid
+  // brush and a width-0 pen of the colour, the previous pair deleted.
+  void (*colour)(void *context, uint32_t colour_word);
+  void (*fill_mode)(void *context, int32_t mode);
+  void (*begin_path)(void *context);
+  void (*move)(void *context, int32_t x, int32_t y);
+  // A line to the point, then the end pixel set in the current colour.
+  void (*line)(void *context, int32_t x, int32_t y);
+  void (*curve)(void *context, const int32_t points[6]);
+  // Close the figure, end the path, outline and fill it.
+  void (*end_path)(void *context);
+};
 
 enum {
   GSTATE_FROM_GETDC = 1,     // flags bit 0: the device context came from GetDC
@@ -44,7 +58,7 @@ struct GraphicsState {
   int32_t origin_y_units;  // MulDiv(origin_y, unit_y, 180)
   int32_t origin_x_px;     // MulDiv(origin_x, dpi_x, 180)
   int32_t origin_y_px;     // -MulDiv(origin_y, dpi_y, 180)
-  RenderTarget *target;    // borrowed; null: the device context itself
+  RenderTarget *target;    // borrowed; null: nothing is drawn
   GraphicsState *next;     // list of live states, newest first
   GraphicsState *prev;
 };
@@ -77,6 +91,13 @@ GraphicsState *gstate_current();
 uint32_t gstate_current_colour();
 void gstate_remember_colour(uint32_t colour);
 
+// A state for recording into a file: toolkit units one to one onto the
+// target's units with y downward, made current. Error 2 (nothing made) when
+// there is no memory. gstate_end_recording clears, frees and nulls *state
+// and accepts a null one.
+ErrorBlock *gstate_begin_recording(RenderTarget *target, GraphicsState **state);
+void gstate_end_recording(GraphicsState **state);
+
 // Toolkit units to device pixels of the state, and back; each product in 64
 // bits and each quotient truncated toward zero.
 void gstate_to_device(const GraphicsState *state, int32_t x, int32_t y, int32_t *device_x,
@@ -88,29 +109,5 @@ void gstate_to_units(const GraphicsState *state, int32_t device_x, int32_t devic
 // value; the search then stops at a neighbour it has already visited.
 void gstate_to_units_exact(const GraphicsState *state, int32_t device_x, int32_t device_y,
                            int32_t *x, int32_t *y);
-
-#ifdef _WIN32
-// Make a pen or a solid brush and select it; the previous made one is
-// deleted, or the one selected before remembered. Return 0.
-int gstate_pen(int style, int width, uint32_t colour, GraphicsState *state);
-int gstate_brush(uint32_t colour, GraphicsState *state);
-// Selects back what was there before and deletes what was made.
-void gstate_restore(GraphicsState *state);
-// Remembers the colour, then a solid brush and a width-0 pen of it on the
-// current state. Returns 0.
-int gstate_colour_rgb(uint32_t colour);
-// Colour word 0xBBGGRR00: R2_XORPEN for action 3, else R2_COPYPEN, then
-// gstate_colour_rgb(word >> 8). Returns 0.
-int gstate_colour(uint32_t colour_word, int action);
-
-// The drawing primitives on the state's device context, points in device
-// pixels. Failures are ignored, as for every drawing call.
-void gstate_begin_path(GraphicsState *state);
-void gstate_move(GraphicsState *state, int32_t x, int32_t y);
-void gstate_line(GraphicsState *state, int32_t x, int32_t y);  // and its end pixel
-void gstate_curve(GraphicsState *state, const int32_t points[6]);
-void gstate_end_path(GraphicsState *state);  // close, end, stroke and fill
-void gstate_fill_mode(GraphicsState *state, int mode);
-#endif
 
 #endif

@@ -142,7 +142,7 @@ void mode_read() {
   update_palettes(ic);
   if (ic) DeleteDC(ic);
   // The graphics state works from the same resolution and palette.
-  units_screen_set(mode.dpi_x, mode.dpi_y, mode.height_px);
+  units_screen_set(mode.dpi_x, mode.dpi_y);
   gstate_set_palette_hook(select_desktop_palette);
 }
 
@@ -150,7 +150,7 @@ void mode_set_resolution(int32_t dpi_x, int32_t dpi_y, int32_t height_px) {
   mode.dpi_x = dpi_x;
   mode.dpi_y = dpi_y;
   mode.height_px = height_px;
-  units_screen_set(dpi_x, dpi_y, height_px);
+  units_screen_set(dpi_x, dpi_y);
 }
 
 ErrorBlock *palette_select_desktop(HDC dc) {

@@ -19,19 +19,16 @@ namespace {
 struct UnitsScreen {
   int32_t dpi_x;
   int32_t dpi_y;
-  int32_t height_px;
 };
 
-UnitsScreen screen = {96, 96, 1440};
+UnitsScreen screen = {96, 96};
 
 }  // namespace
 
-void units_screen_set(int32_t dpi_x, int32_t dpi_y, int32_t height_px) {
+void units_screen_set(int32_t dpi_x, int32_t dpi_y) {
   screen.dpi_x = dpi_x;
   screen.dpi_y = dpi_y;
-  screen.height_px = height_px;
 }
 
 int32_t units_screen_dpi_x() { return screen.dpi_x; }
 int32_t units_screen_dpi_y() { return screen.dpi_y; }
-int32_t units_screen_height_px() { return screen.height_px; }

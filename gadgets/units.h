@@ -14,15 +14,14 @@ int32_t muldiv(int32_t a, int32_t b, int32_t c);
 // c must not be 0.
 int32_t muldiv_trunc(int32_t a, int32_t b, int32_t c);
 
-// The screen's logical resolution (pixels per inch across and down) and its
-// height in pixels, for portable code that cannot ask the display: the
-// graphics state takes its default resolution from here. The screen-mode
-// code sets them whenever it reads the display; until then they describe
-// a 96 dpi screen of 1440 pixels height, the model the command-line tracer
-// uses everywhere. The conversions between units and pixels are coords.h's.
-void units_screen_set(int32_t dpi_x, int32_t dpi_y, int32_t height_px);
+// The screen's logical resolution (pixels per inch across and down), for
+// portable code that cannot ask the display: the graphics state takes its
+// default resolution from here. The screen-mode code sets it whenever it
+// reads the display; until then it is 96 dpi, the model the command-line
+// tracer uses everywhere. The conversions between units and pixels are
+// coords.h's.
+void units_screen_set(int32_t dpi_x, int32_t dpi_y);
 int32_t units_screen_dpi_x();
 int32_t units_screen_dpi_y();
-int32_t units_screen_height_px();
 
 #endif

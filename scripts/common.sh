@@ -6,7 +6,7 @@ ZARIR_JOBS=$(nproc 2>/dev/null || echo 2)
 
 # Every Debian package the build, the tests, the benchmarks and the demo use.
 ZARIR_PACKAGES=(
-  cmake ninja-build make g++ clang libclang-rt-14-dev
+  cmake ninja-build make g++ clang libclang-rt-14-dev clang-format
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 xvfb xauth x11-utils xdotool imagemagick
   googletest libgtest-dev libbenchmark-dev

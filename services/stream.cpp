@@ -55,6 +55,10 @@ int64_t fs_time_stamp(uint64_t file_time) {
 ErrorBlock *fs_open_file(const char *path, char mode, SysHandle *handle) {
   char expanded[PATH_BYTES];
   fs_expand_path(path, expanded, sizeof expanded);
+  return fs_open_file_as_given(expanded, mode, handle);
+}
+
+ErrorBlock *fs_open_file_as_given(const char *path, char mode, SysHandle *handle) {
   uint32_t access = SYS_GENERIC_READ;
   uint32_t disposition = SYS_OPEN_EXISTING;
   if (mode == 'u') {
@@ -64,8 +68,7 @@ ErrorBlock *fs_open_file(const char *path, char mode, SysHandle *handle) {
     access |= SYS_GENERIC_WRITE;
     disposition = SYS_CREATE_ALWAYS;
   }
-  return sys_create_file(expanded, access, SYS_FILE_SHARE_READ, disposition, SYS_ATTR_NORMAL,
-                         handle);
+  return sys_create_file(path, access, SYS_FILE_SHARE_READ, disposition, SYS_ATTR_NORMAL, handle);
 }
 
 ErrorBlock *fs_close_file(SysHandle handle, ErrorBlock *earlier) {
@@ -151,7 +154,10 @@ ErrorBlock *fs_kind(const char *path, int32_t *kind) {
   return nullptr;
 }
 
-ErrorBlock *stream_open(const char *path, char mode, int32_t buffer_size, Stream *stream) {
+namespace {
+
+ErrorBlock *open_stream(const char *path, char mode, int32_t buffer_size, bool expand,
+                        Stream *stream) {
   memset(stream, 0, sizeof *stream);
   stream->handle = SYS_INVALID_HANDLE;
   int32_t size = buffer_size > 0 ? buffer_size : 1;
@@ -163,12 +169,25 @@ ErrorBlock *stream_open(const char *path, char mode, int32_t buffer_size, Stream
   }
   stream->buffer_size = size;
   stream->flags = STREAM_REFILL | (static_cast<uint32_t>(static_cast<uint8_t>(mode)) << 8);
-  if (ErrorBlock *e = fs_open_file(path, mode, &stream->handle)) {
+  ErrorBlock *e = expand ? fs_open_file(path, mode, &stream->handle)
+                         : fs_open_file_as_given(path, mode, &stream->handle);
+  if (e) {
     memblock_free(&stream->buffer);
     stream->handle = SYS_INVALID_HANDLE;
     return e;
   }
   return nullptr;
+}
+
+}  // namespace
+
+ErrorBlock *stream_open(const char *path, char mode, int32_t buffer_size, Stream *stream) {
+  return open_stream(path, mode, buffer_size, true, stream);
+}
+
+ErrorBlock *stream_open_as_given(const char *path, char mode, int32_t buffer_size,
+                                 Stream *stream) {
+  return open_stream(path, mode, buffer_size, false, stream);
 }
 
 ErrorBlock *stream_close(Stream *stream, ErrorBlock *earlier) {

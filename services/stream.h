@@ -50,6 +50,9 @@ int64_t fs_time_stamp(uint64_t file_time);
 // 'u' reading and writing, created if absent; anything else ('w') reading and
 // writing, truncated or created. *handle is SYS_INVALID_HANDLE on failure.
 ErrorBlock *fs_open_file(const char *path, char mode, SysHandle *handle);
+// The same without expansion: the path names the file exactly (a name on the
+// command line, where "<" and ">" are no references).
+ErrorBlock *fs_open_file_as_given(const char *path, char mode, SysHandle *handle);
 // Always closes; returns earlier if given, else the close's own result.
 ErrorBlock *fs_close_file(SysHandle handle, ErrorBlock *earlier);
 // One read; *done gets the bytes read.
@@ -75,6 +78,9 @@ ErrorBlock *fs_kind(const char *path, int32_t *kind);
 // while the memory is refused down to 129 bytes (then error 2, nothing
 // opened). On failure nothing stays allocated or open.
 ErrorBlock *stream_open(const char *path, char mode, int32_t buffer_size, Stream *stream);
+// The same with the path opened exactly as given (fs_open_file_as_given).
+ErrorBlock *stream_open_as_given(const char *path, char mode, int32_t buffer_size,
+                                 Stream *stream);
 // Always closes and frees; returns earlier if given, else the first error of
 // closing.
 ErrorBlock *stream_close(Stream *stream, ErrorBlock *earlier);

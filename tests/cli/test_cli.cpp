@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +56,14 @@ std::string copy_to_temp(const std::string &from, const std::string &leaf) {
   fclose(in);
   fclose(out);
   return to;
+}
+
+std::string read_file(const std::string &path) {
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f) return "";
+  std::string s = read_all(f);
+  fclose(f);
+  return s;
 }
 
 bool exists(const std::string &path) {
@@ -157,6 +166,26 @@ TEST(Cli, PathListDumpIsOneLinePerEntry) {
   }
   EXPECT_EQ(counted, words);
   EXPECT_EQ(last, "END");
+}
+
+// The output beside the input takes the input's name with the extension of
+// its leaf replaced; a dot in a folder name is no extension, and an input
+// that already has the output's extension is never written over.
+TEST(Cli, OutputBesideTheInputReplacesOnlyTheLeafsExtension) {
+  std::string folder = testing::TempDir() + "cli.v2";
+  std::filesystem::create_directories(folder);
+  std::string plain = copy_to_temp(image("rose-256.bmp"), "cli.v2/picture");
+  CliRun r = run({plain});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(exists(folder + "/picture.emf"));
+
+  std::string named_emf = copy_to_temp(image("rose-256.bmp"), "cli.v2/picture.EMF");
+  std::string before = read_file(named_emf);
+  r = run({named_emf});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("would replace the input"), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(named_emf), before);
+  std::filesystem::remove_all(folder);
 }
 
 #ifndef _WIN32

@@ -15,7 +15,7 @@
 
 #include "engine/render.h"
 #include "formats/emf.h"
-#include "gadgets/gstate.h"
+#include "gadgets/gstate_win32.h"
 #include "tests/formats/files.h"
 
 namespace {
@@ -32,6 +32,7 @@ void record_with_gdi(const char *path, const PathList *list, int32_t w, int32_t 
   state->unit_y = -180;
   state->dpi_x = state->dpi_y = 180;
   state->hdc = dc;
+  state->target = &gstate_gdi_target;
   gstate_set_current(state);
   SetWindowExtEx(dc, w, h, nullptr);
   MoveToEx(dc, 0, 0, nullptr);

@@ -53,7 +53,7 @@ TEST_F(StateFixture, MetafileTransformIsTheIdentity) {
 
 TEST_F(StateFixture, ExactUnitsMapBackOntoEveryPixel) {
   for (int32_t dpi : {96, 120, 180, 300}) {
-    units_screen_set(dpi, dpi, 1440);
+    units_screen_set(dpi, dpi);
     gstate_init_window(state, 37, -11);
     for (int32_t px = -40; px <= 40; px++) {
       int32_t ux, uy, dx, dy;
@@ -68,7 +68,7 @@ TEST_F(StateFixture, ExactUnitsMapBackOntoEveryPixel) {
       }
     }
   }
-  units_screen_set(96, 96, 1440);
+  units_screen_set(96, 96);
 }
 
 // Writes every primitive as a line of text.
