@@ -63,11 +63,11 @@ ErrorBlock *sys_get_long_path_name(const char *path, char *buffer, uint32_t size
 
 // Folders the system names (SHGetFolderPath's CSIDL values).
 enum SysFolder {
-  SYS_FOLDER_PROFILE = 0x28,                // the current user's profile
+  SYS_FOLDER_PROFILE = 0x28,  // the current user's profile
   SYS_FOLDER_WINDOWS = 0x24,
   SYS_FOLDER_SYSTEM = 0x25,
-  SYS_FOLDER_SYSTEM_X86 = 0x29,             // of 32-bit programs
-  SYS_FOLDER_PROGRAM_FILES = 0x26,          // of programs like this one
+  SYS_FOLDER_SYSTEM_X86 = 0x29,     // of 32-bit programs
+  SYS_FOLDER_PROGRAM_FILES = 0x26,  // of programs like this one
   SYS_FOLDER_PROGRAM_FILES_X86 = 0x2a,
   SYS_FOLDER_PROGRAM_FILES_COMMON = 0x2b,
   SYS_FOLDER_PROGRAM_FILES_COMMON_X86 = 0x2c,

@@ -457,7 +457,8 @@ ErrorBlock *uninstall_carry_out(const char *line) {
     PathCommand command;
   } path_commands[] = {{"file:", COMMAND_FILE}, {"dir:", COMMAND_DIR}, {"dirw:", COMMAND_DIRW}};
   for (const auto &row : path_commands)
-    if (starts_with_word(line, row.word)) return carry_out_path(row.command, line + strlen(row.word));
+    if (starts_with_word(line, row.word))
+      return carry_out_path(row.command, line + strlen(row.word));
   if (starts_with_word(line, "key:")) return delete_registry_entry(line + 4);
   // A shortcut is never on the way to the program itself.
   if (starts_with_word(line, "link:")) return sys_delete_file(line + 5);

@@ -106,11 +106,11 @@ ErrorBlock *delete_registry_entry(const char *operand);
 // and the new folder is removed again); the program itself ignores it.
 ErrorBlock *launch_cleanup_copy();
 
-// The "-u" mode (with no paths it does nothing): after one second, so the program that started it can end,
-// deletes each listed file or empty directory in order, passing over what
-// cannot be found. While a listed file cannot be deleted yet (the starting
-// program still running), the pass is repeated every quarter second for up
-// to 30 seconds.
+// The "-u" mode (with no paths it does nothing): after one second, so the
+// program that started it can end, deletes each listed file or empty
+// directory in order, passing over what cannot be found. While a listed file
+// cannot be deleted yet (the starting program still running), the pass is
+// repeated every quarter second for up to 30 seconds.
 void delete_deferred(int count, char **paths);
 
 // One pass over the listed paths: removes those still there and counts what

@@ -13,8 +13,8 @@ typedef LRESULT (*PageHandler)(HWND page, UINT message, WPARAM wparam, LPARAM lp
 
 // The whole program. argv[0] is the program, arguments follow with their
 // quotes removed: "-u" (with the paths to delete, if any) selects the
-// deferred deletion, otherwise argv[1] (if any) is the uninstall script. Never returns: the process ends
-// with exit code 0 on every way out.
+// deferred deletion, otherwise argv[1] (if any) is the uninstall script.
+// Never returns: the process ends with exit code 0 on every way out.
 [[noreturn]] void uninstall_main(HINSTANCE instance, int argc, char **argv, int show_command);
 
 // Creates the page from its template inside the main window, fills its three

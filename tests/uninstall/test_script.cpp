@@ -252,6 +252,9 @@ TEST_F(ScriptTest, DirwRemovesALinkButNotWhatItPointsTo) {
     GTEST_SKIP() << "no way to make a folder link here";
   }
   ASSERT_TRUE(exists(link + "\\precious.txt"));
+  // Named itself, and met inside a tree.
+  run("dirw:" + link + "\n");
+  EXPECT_TRUE(exists(outside + "\\precious.txt"));
   run("dirw:" + inst + "\\Tree\n");
   EXPECT_TRUE(exists(outside + "\\precious.txt"));
   // Windows removes the link itself and then the tree; Wine cannot remove a
@@ -477,8 +480,8 @@ TEST_F(ScriptTest, ALockedFileKeepsOnlyItselfAndTheFoldersAboveIt) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, ERROR_SHARING_VIOLATION) << e->text;
   EXPECT_TRUE(exists(tree + "\\Sub\\locked.txt"));
-  for (const char *gone : {"\\a.txt", "\\z.txt", "\\Sub\\a.txt", "\\Sub\\z.txt", "\\Sub\\Deeper",
-                           "\\Beside"})
+  for (const char *gone :
+       {"\\a.txt", "\\z.txt", "\\Sub\\a.txt", "\\Sub\\z.txt", "\\Sub\\Deeper", "\\Beside"})
     EXPECT_FALSE(exists(tree + gone)) << gone;
   CloseHandle(lock);
   EXPECT_EQ(uninstall_carry_out(("dirw:" + tree).c_str()), nullptr);
