@@ -238,6 +238,7 @@ ErrorBlock *remove_entry(char *path, size_t length, const SysDirectoryEntry &ent
     // through the link: the link alone goes.
     return folder ? sys_remove_directory(path) : sys_delete_file(path);
   }
+  if (uninstall_before_entering) uninstall_before_entering(path);
   SysHandle opened = SYS_INVALID_HANDLE;
   ErrorBlock *e = sys_open_for_walk(path, &opened);
   if (e) return e;
@@ -269,6 +270,8 @@ ErrorBlock *carry_out_path(PathCommand command, const char *operand) {
 }
 
 }  // namespace
+
+void (*uninstall_before_entering)(const char *path);
 
 ErrorBlock *uninstall_canonical_path(const char *path, char *canonical) {
   canonical[0] = '\0';

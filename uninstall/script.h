@@ -91,6 +91,10 @@ bool defer_if_own(const char *path);
 // entry its parent's listing showed (see script.cpp), so a folder swapped
 // for a link between listing and entering is not followed.
 ErrorBlock *remove_tree(char *path);
+// Tests set this to act between a folder's listing and its opening (to
+// swap it for a link there); it gets the path about to be opened. Null in
+// the program.
+extern void (*uninstall_before_entering)(const char *path);
 
 // Deletes "ROOT\key\path\value" (a value) or "ROOT\key\path\" (the key). ROOT
 // is a root name as reg_root knows it (HKEY_CURRENT_USER or HKCU, ...);

@@ -263,6 +263,42 @@ TEST_F(ScriptTest, DirwRemovesALinkButNotWhatItPointsTo) {
   remove_scratch(outside);
 }
 
+// The race a walk by names loses: the folder is listed, then swapped for a
+// link to somewhere else before it is entered. The walk must notice that
+// what it opened is not what it listed.
+std::string swap_from, swap_to;
+void swap_for_link(const char *path) {
+  if (_stricmp(path, swap_from.c_str()) != 0) return;
+  MoveFileA(path, (swap_from + " moved").c_str());
+  make_folder_link(swap_from, swap_to);
+}
+
+TEST_F(ScriptTest, AFolderSwappedForALinkAfterItsListingIsNotEntered) {
+  std::string outside = make_scratch_folder();
+  make_file(outside + "\\precious.txt");
+  make_folder(inst + "\\Tree");
+  make_folder(inst + "\\Tree\\Sub");
+  make_file(inst + "\\Tree\\Sub\\one.txt");
+  make_file(inst + "\\Tree\\two.txt");
+  std::string probe = inst + "\\probe";
+  if (!make_folder_link(probe, outside)) {
+    remove_scratch(outside);
+    GTEST_SKIP() << "no way to make a folder link here";
+  }
+  remove_folder_link(probe);
+  swap_from = inst + "\\Tree\\Sub";
+  swap_to = outside;
+  uninstall_before_entering = swap_for_link;
+  ErrorBlock *e = uninstall_carry_out(("dirw:" + inst + "\\Tree").c_str());
+  uninstall_before_entering = nullptr;
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->number, UNINSTALL_CHANGED) << e->text;
+  EXPECT_TRUE(exists(outside + "\\precious.txt"));
+  EXPECT_FALSE(exists(inst + "\\Tree\\two.txt")) << "the rest of the folder still goes";
+  remove_folder_link(swap_from);
+  remove_scratch(outside);
+}
+
 // The command line is split by the system's own rules and must give back
 // every path as it was, spaces, trailing backslashes and all.
 TEST_F(ScriptTest, DeferredPathsSurviveTheSystemsArgumentSplitting) {
@@ -439,7 +475,10 @@ TEST_F(ScriptTest, ShortNamesAndLetterCaseStillDeferTheProgramsFolder) {
   make_folder(folder);
   make_file(folder + "\\uninstall program.exe");
   make_file(folder + "\\helper.dll");
-  ASSERT_EQ(uninstall_record_own_path((folder + "\\uninstall program.exe").c_str()), nullptr);
+  // As the system may report it.
+  ASSERT_EQ(uninstall_record_own_path(("\\\\?\\" + folder + "\\uninstall program.exe").c_str()),
+            nullptr);
+  EXPECT_EQ(std::string(uninstall_own_path()), folder + "\\uninstall program.exe");
   char short_folder[MAX_PATH], short_program[MAX_PATH];
   GetShortPathNameA(folder.c_str(), short_folder, sizeof short_folder);
   GetShortPathNameA((folder + "\\uninstall program.exe").c_str(), short_program,
