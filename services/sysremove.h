@@ -100,7 +100,8 @@ ErrorBlock *sys_get_object_info(SysHandle handle, SysObjectInfo *info);
 // One entry of a folder listing.
 struct SysDirectoryEntry {
   // Win32 FILE_ATTRIBUTE_* bits. Wine 8 marks a link to a folder here as a
-  // reparse point (and nowhere else: opened, it is its target).
+  // reparse point, but a handle opened on it, even with
+  // FILE_FLAG_OPEN_REPARSE_POINT, is its target's and says so.
   uint32_t attributes;
   uint64_t id;     // as SysObjectInfo's; 0 when the file system gives none
   char name[260];  // in the ANSI code page
