@@ -3,14 +3,17 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "services/memblock.h"
+#include "services/reg.h"
 #include "services/sysremove.h"
 
 namespace {
 
-// Full path of the running program; empty until start-up records it.
+// Canonical full path of the running program; empty until start-up records
+// it.
 char own_path[UNINSTALL_PATH_BYTES];
 
 // Owned: the deferred paths, each quoted, separated by single spaces, and
@@ -18,18 +21,13 @@ char own_path[UNINSTALL_PATH_BYTES];
 char *deferred;
 int64_t deferred_length;  // characters, without the terminator
 
-// The search handle of the level remove_tree is now listing; saved and
-// restored around each deeper level.
-SysHandle current_enumeration = SYS_INVALID_HANDLE;
-
 const char CLEANUP_NAME[] = "uninstallbw.exe";
 
 enum PathKind { KIND_FILE, KIND_DIRECTORY };
 
 struct PathLookup {
   PathKind kind;
-  uint32_t attributes;  // Win32 FILE_ATTRIBUTE_* bits
-  uint64_t size;        // bytes
+  uint64_t size;  // bytes
 };
 
 // What path names, by a one-entry directory search (closed at once). On
@@ -41,7 +39,6 @@ ErrorBlock *path_kind(const char *path, PathLookup *found) {
   if (e) return e;
   sys_find_close(search);
   found->kind = (data.attributes & FILE_ATTRIBUTE_DIRECTORY) ? KIND_DIRECTORY : KIND_FILE;
-  found->attributes = data.attributes;
   found->size = data.size;
   return nullptr;
 }
@@ -52,6 +49,14 @@ char fold(char c) {
       CharUpperA(reinterpret_cast<LPSTR>(static_cast<uintptr_t>(static_cast<unsigned char>(c))))));
 }
 
+// True when the first length characters of a and b match without regard to
+// case (both must have that many).
+bool same_text(const char *a, const char *b, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
 // True when text starts with word, letters compared without regard to case.
 bool starts_with_word(const char *text, const char *word) {
   for (; *word; ++text, ++word)
@@ -59,115 +64,271 @@ bool starts_with_word(const char *text, const char *word) {
   return true;
 }
 
-struct RootName {
-  const char *full;
-  const char *brief;
-  SysKey key;
-};
-
-// Null for a name that is not exactly one of these (by length too), so the
-// registry calls that follow fail.
-SysKey root_key(const char *name, size_t length) {
-  static const RootName roots[] = {
-      {"HKEY_CLASSES_ROOT", "HKCR", SYS_HKEY_CLASSES_ROOT},
-      {"HKEY_CURRENT_USER", "HKCU", SYS_HKEY_CURRENT_USER},
-      {"HKEY_LOCAL_MACHINE", "HKLM", SYS_HKEY_LOCAL_MACHINE},
-      {"HKEY_USERS", "HKU", SYS_HKEY_USERS},
-      {"HKEY_CURRENT_CONFIG", "HKCC", SYS_HKEY_CURRENT_CONFIG},
-  };
-  for (const RootName &root : roots) {
-    if (strlen(root.full) == length && starts_with_word(name, root.full)) return root.key;
-    if (strlen(root.brief) == length && starts_with_word(name, root.brief)) return root.key;
-  }
-  return nullptr;
-}
-
 bool is_dot_entry(const char *name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }
 
-// Removes every entry of the directory at path (length characters, in a
-// buffer of UNINSTALL_PATH_BYTES) that matches pattern. Stops at the first
-// error, which it returns.
-ErrorBlock *remove_entries(char *path, size_t length, const char *pattern) {
-  SysHandle saved = current_enumeration;
-  current_enumeration = SYS_INVALID_HANDLE;
-  bool ends_with_separator = length > 0 && path[length - 1] == '\\';
-  size_t prefix = length + (ends_with_separator ? 0 : 1);  // where entry names go
-
-  ErrorBlock *first = nullptr;
-  SysFindData entry;
-  char search[UNINSTALL_PATH_BYTES];
-  size_t pattern_length = strlen(pattern);
-  if (pattern_length == 0) {
-    memcpy(search, path, length + 1);
-  } else if (prefix + pattern_length < sizeof search) {
-    memcpy(search, path, length);
-    search[length] = '\\';
-    memcpy(search + prefix, pattern, pattern_length + 1);
-  } else {
-    first = error_raisef(ERR_MAX_STRING, "remove_tree");
-  }
-  bool more = false;
-  if (!first) {
-    first = sys_find_first_file(search, &entry, &current_enumeration);
-    // Nothing matching the pattern is an empty level, not a failure.
-    if (first && first->number == SYS_ERROR_FILE_NOT_FOUND) first = nullptr;
-    more = current_enumeration != SYS_INVALID_HANDLE;
-  }
-  while (more && !first) {
-    if (!is_dot_entry(entry.name)) {
-      size_t name_length = strlen(entry.name);
-      if (prefix + name_length >= UNINSTALL_PATH_BYTES) {
-        first = error_raisef(ERR_MAX_STRING, "remove_tree");
-        break;
-      }
-      path[length] = '\\';
-      memcpy(path + prefix, entry.name, name_length + 1);
-      first = remove_tree(path, pattern);
-      path[length] = '\0';
-      if (first) break;
-    }
-    int found = 0;
-    first = sys_find_next_file(current_enumeration, &entry, &found);
-    more = found != 0;
-  }
-  if (current_enumeration != SYS_INVALID_HANDLE) sys_find_close(current_enumeration);
-  current_enumeration = saved;
-  return first;
+ErrorBlock *refuse(int32_t number, const char *path) {
+  static const char *const why[] = {
+      "%.200s is not a full path",
+      "%.200s is not a plain path",
+      "%.200s is a folder that is never removed",
+      "%.200s changed while it was being removed",
+      "%.200s has a name no path can reach",
+  };
+  return error_make(number, why[number - UNINSTALL_NOT_FULL_PATH], path);
 }
 
-// Carries out one script line; what it did is not looked at.
-void carry_out(char *line) {
-  if (starts_with_word(line, "file:")) {
-    const char *path = line + 5;
-    if (!defer_if_own(path)) sys_delete_file(path);
-  } else if (starts_with_word(line, "dir:")) {
-    const char *path = line + 4;
-    if (!defer_if_own(path)) sys_remove_directory(path);
-  } else if (starts_with_word(line, "dirw:")) {
-    const char *path = line + 5;
-    size_t length = strlen(path);
-    if (length >= UNINSTALL_PATH_BYTES || defer_if_own(path)) return;
-    char tree[UNINSTALL_PATH_BYTES];
-    memcpy(tree, path, length + 1);
-    remove_tree(tree, "*.*");
-  } else if (starts_with_word(line, "key:")) {
-    delete_registry_entry(line + 4);
-  } else if (starts_with_word(line, "link:")) {
-    // A shortcut is never on the way to the program itself.
-    sys_delete_file(line + 5);
+// A name as the system takes it literally: not empty, none of the
+// characters that mean something else in a path, and no dot or space at the
+// end, which the system would drop ("." and ".." included).
+bool plain_name(const char *name, size_t length) {
+  if (length == 0) return false;
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 32 || strchr("\\/:*?\"<>|", c)) return false;
   }
+  return name[length - 1] != '.' && name[length - 1] != ' ';
+}
+
+// Where the names after the root begin in a full path ("X:\" or
+// "\\server\share\"), or null when path has no such root. *plain says
+// whether the root's own names are plain.
+const char *after_root(const char *path, bool *plain) {
+  *plain = true;
+  bool letter = (path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z');
+  if (letter && path[1] == ':' && path[2] == '\\') return path + 3;
+  if (path[0] != '\\' || path[1] != '\\') return nullptr;
+  const char *p = path + 2;
+  for (int part = 0; part < 2; ++part) {
+    const char *end = strchr(p, '\\');
+    size_t length = end ? static_cast<size_t>(end - p) : strlen(p);
+    // "\\server" alone names no share; "\\?\..." and "\\.\..." name no server.
+    if (part == 0 && !end) return nullptr;
+    if (!plain_name(p, length)) *plain = false;
+    p += length;
+    if (*p) ++p;
+  }
+  return p;
+}
+
+// True for "X:\" and "\\server\share" (canonical forms).
+bool is_root(const char *canonical) {
+  bool plain;
+  const char *names = after_root(canonical, &plain);
+  return names && *names == '\0';
+}
+
+// True when path is folder or a folder above it, by whole names.
+bool same_or_above(const char *path, const char *folder) {
+  size_t length = strlen(path);
+  if (strlen(folder) < length || !same_text(path, folder, length)) return false;
+  return folder[length] == '\0' || folder[length] == '\\';
+}
+
+// The folders no operand may name, canonical; filled once.
+enum { PROTECTED_MAX = 16 };
+char protected_folders[PROTECTED_MAX][UNINSTALL_PATH_BYTES];
+int protected_count = -1;  // not filled yet
+// The folder holding the users' profiles, canonical; its own folders are
+// profile roots too. Empty when the system names none.
+char profiles_folder[UNINSTALL_PATH_BYTES];
+
+void add_protected(const char *path) {
+  if (protected_count >= PROTECTED_MAX || !path[0]) return;
+  if (!uninstall_canonical_path(path, protected_folders[protected_count])) ++protected_count;
+}
+
+// A folder the system cannot name is one this system does not have (no
+// 32-bit program folders on a 32-bit system): it is left out.
+void find_protected_folders() {
+  if (protected_count >= 0) return;
+  protected_count = 0;
+  static const SysFolder folders[] = {
+      SYS_FOLDER_WINDOWS,
+      SYS_FOLDER_SYSTEM,
+      SYS_FOLDER_SYSTEM_X86,
+      SYS_FOLDER_PROGRAM_FILES,
+      SYS_FOLDER_PROGRAM_FILES_X86,
+      SYS_FOLDER_PROGRAM_FILES_COMMON,
+      SYS_FOLDER_PROGRAM_FILES_COMMON_X86,
+      SYS_FOLDER_PROFILE,
+  };
+  char path[UNINSTALL_PATH_BYTES];
+  for (SysFolder folder : folders)
+    if (!sys_get_folder_path(folder, path, sizeof path)) add_protected(path);
+  // A 32-bit program is shown the 32-bit folders under the usual names;
+  // these name the 64-bit ones (and stay unexpanded where there are none).
+  static const char *const wide_folders[] = {"%ProgramW6432%", "%CommonProgramW6432%"};
+  for (const char *name : wide_folders) {
+    sys_expand_environment(name, path, sizeof path);
+    add_protected(path);
+  }
+  if (!sys_get_all_users_profile_directory(path, sizeof path)) add_protected(path);
+  if (!sys_get_profiles_directory(path, sizeof path)) {
+    add_protected(path);
+    if (uninstall_canonical_path(path, profiles_folder)) profiles_folder[0] = '\0';
+  }
+}
+
+bool is_protected(const char *canonical) {
+  if (is_root(canonical)) return true;
+  find_protected_folders();
+  for (int i = 0; i < protected_count; ++i)
+    if (same_or_above(canonical, protected_folders[i])) return true;
+  // Directly in the profiles folder: a user's profile root.
+  const char *last = strrchr(canonical, '\\');
+  size_t parent = last ? static_cast<size_t>(last - canonical) : 0;
+  return profiles_folder[0] && strlen(profiles_folder) == parent &&
+         same_text(canonical, profiles_folder, parent);
+}
+
+// Removes the entry at path (length characters, in a buffer of
+// UNINSTALL_PATH_BYTES) as a listing of its parent folder showed it; volume
+// is the parent's. Declared ahead: the two walk each other.
+ErrorBlock *remove_entry(char *path, size_t length, const SysDirectoryEntry &entry,
+                         uint32_t volume);
+
+// Removes every entry of the folder open on handle, whose path is path
+// (length characters). Goes on past an entry that cannot be removed and
+// returns the last error met.
+ErrorBlock *remove_entries(SysHandle folder, uint32_t volume, char *path, size_t length) {
+  SysDirectoryListing listing = {};
+  ErrorBlock *last = nullptr;
+  for (;;) {
+    SysDirectoryEntry entry;
+    int found = 0;
+    ErrorBlock *e = sys_directory_next(folder, &listing, &entry, &found);
+    if (e) return e;
+    if (!found) return last;
+    if (is_dot_entry(entry.name)) continue;
+    size_t name_length = strlen(entry.name);
+    if (length + 1 + name_length >= UNINSTALL_PATH_BYTES) {
+      last = error_raisef(ERR_MAX_STRING, "remove_tree");
+      continue;
+    }
+    path[length] = '\\';
+    memcpy(path + length + 1, entry.name, name_length + 1);
+    // A name the system would alter on the way (a dot or space at its end)
+    // or one the code page cannot write would lead to another entry.
+    if (!entry.name_exact || !plain_name(entry.name, name_length))
+      e = refuse(UNINSTALL_NAMELESS, path);
+    else
+      e = remove_entry(path, length + 1 + name_length, entry, volume);
+    path[length] = '\0';
+    if (e) last = e;
+  }
+}
+
+// Entering a folder by its name could lead somewhere else than the listing
+// showed: the entry may have been replaced by a link since, and Wine 8 opens
+// a link's target even when asked for the link itself, reporting a plain
+// folder. So a folder is entered only when the listing of its parent (read
+// through the parent's handle) shows no link, the handle opened by name
+// with FILE_FLAG_OPEN_REPARSE_POINT shows no link either (on Windows that
+// handle is the link itself if there is one), and the handle's volume and
+// file number are the listed entry's: the object listed, not whatever the
+// name leads to now. Its entries are then listed through that same handle,
+// which also keeps the folder from being renamed or replaced while the walk
+// is below it, so the paths built from it stay inside.
+ErrorBlock *remove_entry(char *path, size_t length, const SysDirectoryEntry &entry,
+                         uint32_t volume) {
+  bool folder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (!folder || (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (defer_if_own(path)) return nullptr;
+    // What a link points to is outside the tree, however it appears
+    // through the link: the link alone goes.
+    return folder ? sys_remove_directory(path) : sys_delete_file(path);
+  }
+  if (uninstall_before_entering) uninstall_before_entering(path);
+  SysHandle opened = SYS_INVALID_HANDLE;
+  ErrorBlock *e = sys_open_for_walk(path, &opened);
+  if (e) return e;
+  SysObjectInfo info;
+  e = sys_get_object_info(opened, &info);
+  if (!e && (!(info.attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+             (info.attributes & FILE_ATTRIBUTE_REPARSE_POINT) || info.volume != volume ||
+             (entry.id != 0 && info.id != entry.id)))
+    e = refuse(UNINSTALL_CHANGED, path);
+  if (!e) e = remove_entries(opened, info.volume, path, length);
+  sys_close_handle(opened);
+  if (e) return e;
+  // A folder on the way to the program stays while it runs; everything
+  // else in it has gone above.
+  return defer_if_own(path) ? nullptr : sys_remove_directory(path);
+}
+
+enum PathCommand { COMMAND_FILE, COMMAND_DIR, COMMAND_DIRW };
+
+// Carries out one path command on its canonical operand.
+ErrorBlock *carry_out_path(PathCommand command, const char *operand) {
+  char path[UNINSTALL_PATH_BYTES];
+  ErrorBlock *e = uninstall_check_operand(operand, path);
+  if (e) return e;
+  if (defer_if_own(path)) return nullptr;
+  if (command == COMMAND_FILE) return sys_delete_file(path);
+  if (command == COMMAND_DIR) return sys_remove_directory(path);
+  return remove_tree(path);
 }
 
 }  // namespace
 
-ErrorBlock *uninstall_record_own_path(const char *path) {
+void (*uninstall_before_entering)(const char *path);
+
+ErrorBlock *uninstall_canonical_path(const char *path, char *canonical) {
+  canonical[0] = '\0';
   size_t length = strlen(path);
-  if (length >= sizeof own_path) {
-    own_path[0] = '\0';
-    return error_raisef(ERR_MAX_STRING, "uninstall_record_own_path");
+  if (length >= UNINSTALL_PATH_BYTES)
+    return error_make(ERR_MAX_STRING, "The path %.200s is too long", path);
+  bool plain = true;
+  const char *names = after_root(path, &plain);
+  if (!names) return refuse(UNINSTALL_NOT_FULL_PATH, path);
+  // Name after name; one backslash may end the path.
+  for (const char *p = names; plain && *p;) {
+    const char *end = strchr(p, '\\');
+    size_t name_length = end ? static_cast<size_t>(end - p) : strlen(p);
+    plain = plain_name(p, name_length);
+    p += name_length;
+    if (*p) ++p;
   }
-  memcpy(own_path, path, length + 1);
+  if (!plain) return refuse(UNINSTALL_NOT_PLAIN, path);
+
+  char given[UNINSTALL_PATH_BYTES];
+  memcpy(given, path, length + 1);
+  // Not the backslash of a drive's root, which is part of its name.
+  if (length > static_cast<size_t>(names - path) && given[length - 1] == '\\')
+    given[--length] = '\0';
+  // The system's own tidying must find nothing to change: whatever it
+  // would change (a device name, say) is a path that means something else
+  // than it says.
+  char full[UNINSTALL_PATH_BYTES];
+  if (sys_get_full_path_name(given, full, sizeof full) || strlen(full) != length ||
+      !same_text(full, given, length))
+    return refuse(UNINSTALL_NOT_PLAIN, path);
+  // Short names give way to long ones where the path exists; a path that
+  // does not exist has nothing to remove either.
+  if (sys_get_long_path_name(given, canonical, UNINSTALL_PATH_BYTES))
+    memcpy(canonical, given, length + 1);
   return nullptr;
+}
+
+ErrorBlock *uninstall_check_operand(const char *path, char *canonical) {
+  ErrorBlock *e = uninstall_canonical_path(path, canonical);
+  if (e) return e;
+  if (!is_protected(canonical)) return nullptr;
+  canonical[0] = '\0';
+  return refuse(UNINSTALL_PROTECTED, path);
+}
+
+ErrorBlock *uninstall_record_own_path(const char *path) {
+  // The system may report a program started through "\\?\C:\..." or
+  // "\\?\UNC\server\..." in that form.
+  char plain[UNINSTALL_PATH_BYTES];
+  if (strncmp(path, "\\\\?\\UNC\\", 8) == 0 && strlen(path + 6) < sizeof plain) {
+    snprintf(plain, sizeof plain, "\\%s", path + 7);
+    path = plain;
+  } else if (strncmp(path, "\\\\?\\", 4) == 0) {
+    path += 4;
+  }
+  return uninstall_canonical_path(path, own_path);
 }
 
 const char *uninstall_own_path() { return own_path; }
@@ -224,20 +385,41 @@ void uninstall_deferred_clear() {
   deferred_length = 0;
 }
 
-ErrorBlock *remove_tree(char *path, const char *pattern) {
+ErrorBlock *remove_tree(char *path) {
   size_t length = strlen(path);
   if (length > 0 && path[length - 1] == '\\') path[--length] = '\0';
-  PathLookup found;
-  ErrorBlock *e = path_kind(path, &found);
+  // The top is found in its parent's listing like every entry below it, so
+  // it is checked the same way.
+  char *leaf = strrchr(path, '\\');
+  if (!leaf || is_root(path)) return refuse(UNINSTALL_PROTECTED, path);
+  size_t parent_length = static_cast<size_t>(leaf - path);
+  char parent[UNINSTALL_PATH_BYTES];
+  memcpy(parent, path, parent_length);
+  // "X:" alone would be the drive's current folder; its root is "X:\".
+  bool drive = parent_length == 2 && parent[1] == ':';
+  parent[parent_length + (drive ? 1 : 0)] = '\0';
+  if (drive) parent[2] = '\\';
+  ++leaf;
+
+  SysHandle folder = SYS_INVALID_HANDLE;
+  ErrorBlock *e = sys_open_for_walk(parent, &folder);
   if (e) return e;
-  if (found.kind == KIND_FILE) return defer_if_own(path) ? nullptr : sys_delete_file(path);
-  // A junction or directory link is removed as it is: what it points to is
-  // outside the tree, however it appears through the link.
-  if (!(found.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    e = remove_entries(path, length, pattern);
-    if (e) return e;
+  SysObjectInfo info;
+  e = sys_get_object_info(folder, &info);
+  SysDirectoryListing listing = {};
+  SysDirectoryEntry entry;
+  int found = 0;
+  while (!e) {
+    e = sys_directory_next(folder, &listing, &entry, &found);
+    if (e || !found) break;
+    if (entry.name_exact && strlen(entry.name) == strlen(leaf) &&
+        same_text(entry.name, leaf, strlen(leaf)))
+      break;
   }
-  return defer_if_own(path) ? nullptr : sys_remove_directory(path);
+  sys_close_handle(folder);
+  if (e) return e;
+  if (!found) return syserr_code(SYS_ERROR_FILE_NOT_FOUND, "FindFirstFile", "%s", path);
+  return remove_entry(path, length, entry, info.volume);
 }
 
 ErrorBlock *delete_registry_entry(const char *operand) {
@@ -246,7 +428,7 @@ ErrorBlock *delete_registry_entry(const char *operand) {
   const char *key_start = first + 1;
   const char *last = strrchr(key_start, '\\');
   if (!last) return nullptr;
-  SysKey root = root_key(operand, first - operand);
+  SysKey root = reg_root(operand, static_cast<int>(first - operand));
   const char *value = last + 1;
   int64_t key_length = last - key_start;
   // An empty key path with nothing after it would name the root itself.
@@ -270,6 +452,20 @@ ErrorBlock *delete_registry_entry(const char *operand) {
   }
   heap_free(&key);
   return e;
+}
+
+ErrorBlock *uninstall_carry_out(const char *line) {
+  static const struct {
+    const char *word;
+    PathCommand command;
+  } path_commands[] = {{"file:", COMMAND_FILE}, {"dir:", COMMAND_DIR}, {"dirw:", COMMAND_DIRW}};
+  for (const auto &row : path_commands)
+    if (starts_with_word(line, row.word))
+      return carry_out_path(row.command, line + strlen(row.word));
+  if (starts_with_word(line, "key:")) return delete_registry_entry(line + 4);
+  // A shortcut is never on the way to the program itself.
+  if (starts_with_word(line, "link:")) return sys_delete_file(line + 5);
+  return nullptr;
 }
 
 ErrorBlock *process_uninstall_script(const char *path) {
@@ -310,46 +506,73 @@ ErrorBlock *process_uninstall_script(const char *path) {
       ++i;
       continue;
     }
-    char *line = script + i;
+    const char *line = script + i;
     size_t line_length = strlen(line);
-    carry_out(line);
+    uninstall_carry_out(line);
     i += static_cast<uint32_t>(line_length);
   }
   heap_free(&script);
   return nullptr;
 }
 
-void launch_cleanup_copy() {
-  if (!deferred) return;
+ErrorBlock *launch_cleanup_copy() {
+  if (!deferred) return nullptr;
+  // A folder made fresh for the copy: a program already waiting under the
+  // copy's name in the temporary folder, or a library the copy would load
+  // from beside itself, is never started in its place. The copy also runs
+  // in it, not in this program's current directory (often the installation
+  // folder, which would stay alive as long as the copy runs in it).
+  char folder[UNINSTALL_PATH_BYTES];
+  ErrorBlock *e = sys_get_temp_path(folder, sizeof folder);
+  size_t length = e ? 0 : strlen(folder);
+  for (int attempt = 0; !e; ++attempt) {
+    snprintf(folder + length, sizeof folder - length, "zarir-uninstall-%lu-%d",
+             GetCurrentProcessId(), attempt);
+    e = sys_create_directory(folder);
+    if (!e) break;
+    if (e->number != ERROR_ALREADY_EXISTS || attempt == 99) break;
+    e = nullptr;
+  }
   char copy[UNINSTALL_PATH_BYTES];
-  if (sys_get_temp_path(copy, sizeof copy)) return;
-  size_t length = strlen(copy);
-  if (length + sizeof CLEANUP_NAME > sizeof copy) return;
-  memcpy(copy + length, CLEANUP_NAME, sizeof CLEANUP_NAME);
-  // Starting whatever an earlier run left under that name would be worse
-  // than leaving the deferred paths behind.
-  if (sys_copy_file_replacing(own_path, copy)) return;
-  SysHandle keep = SYS_INVALID_HANDLE;
-  sys_open_delete_on_close(copy, &keep);
+  if (!e && strlen(folder) + 1 + sizeof CLEANUP_NAME > sizeof copy)
+    e = error_make(ERR_MAX_STRING, "The path %.200s is too long", folder);
+  if (e) {
+    uninstall_deferred_clear();
+    return e;
+  }
+  snprintf(copy, sizeof copy, "%s\\%s", folder, CLEANUP_NAME);
 
+  SysHandle keep = SYS_INVALID_HANDLE;
+  e = sys_copy_file_replacing(own_path, copy);
+  bool copied = !e;
+  if (!e) e = sys_open_delete_on_close(copy, &keep);
   // The temporary folder may hold spaces too, so the program's own path is
   // quoted like the list; the line grows to whatever the list needs.
   char *line = nullptr;  // owned
   int64_t line_length = 0;
   static const char MODE[] = " -u ";
-  if (!uninstall_append_quoted(&line, &line_length, copy) &&
-      !heap_extend(&line, line_length + (sizeof MODE - 1) + deferred_length + 1)) {
+  if (!e) e = uninstall_append_quoted(&line, &line_length, copy);
+  if (!e) e = heap_extend(&line, line_length + (sizeof MODE - 1) + deferred_length + 1);
+  if (!e) {
     memcpy(line + line_length, MODE, sizeof MODE - 1);
     memcpy(line + line_length + sizeof MODE - 1, deferred, deferred_length + 1);
-    sys_create_process(line, true, nullptr);
+    e = sys_create_process(line, true, folder, nullptr);
   }
   heap_free(&line);
-  // The started copy holds its own inherited handle, so the file goes when
-  // that process ends, not now.
+  uninstall_deferred_clear();
+  // A started copy holds its own inherited handle, so the file goes when
+  // that process ends, not now; without one it goes now, with its folder.
+  // Tidying up calls nothing that is not needed, so the error of what
+  // failed is the one returned.
   if (keep != SYS_INVALID_HANDLE) sys_close_handle(keep);
+  if (!e) return nullptr;
+  if (copied && keep == SYS_INVALID_HANDLE) sys_delete_file(copy);
+  sys_remove_directory(folder);
+  return e;
 }
 
 void delete_deferred(int count, char **paths) {
+  if (count == 0) return;
   Sleep(1000);
   // The uninstaller that started this copy has usually ended by now. While
   // it has not, its executable cannot go, nor the folder holding it, so try

@@ -22,6 +22,14 @@ bool page_open;
 enum PageOutcome { OUTCOME_CONTINUE, OUTCOME_BACK };
 PageOutcome page_outcome;
 
+// Every way out. Once the script has run, what it deferred is handed to the
+// temporary copy however the program ends (the last page's OK, or its close
+// box answered Yes); before that nothing is deferred and nothing starts.
+[[noreturn]] void end_program() {
+  launch_cleanup_copy();
+  ExitProcess(0);
+}
+
 LRESULT CALLBACK class_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (window == main_window && main_window) {
     // The main window lives until the process ends; nothing to undo.
@@ -171,9 +179,9 @@ void run_page_loop() {
     MSG message;
     BOOL result = 0;
     // A queue that cannot be read will never end the page: stop here.
-    if (sys_get_message(&message, nullptr, 0, 0, &result)) ExitProcess(0);
+    if (sys_get_message(&message, nullptr, 0, 0, &result)) end_program();
     if (message.message == WM_QUIT) {
-      if (page_open) ExitProcess(0);
+      if (page_open) end_program();
       return;
     }
     if (!page_open) return;
@@ -186,7 +194,9 @@ void run_page_loop() {
 
 void uninstall_main(HINSTANCE instance, int argc, char **argv, int show_command) {
   program_instance = instance;
-  if (argc >= 3 && lstrcmpiA(argv[1], "-u") == 0) {
+  // "-u" alone is the deferred mode with nothing to delete, never a script
+  // of that name in whatever the current directory is.
+  if (argc >= 2 && lstrcmpiA(argv[1], "-u") == 0) {
     delete_deferred(argc - 2, argv + 2);
     ExitProcess(0);
   }
@@ -204,5 +214,5 @@ void uninstall_main(HINSTANCE instance, int argc, char **argv, int show_command)
   sys_post_quit_message(0);
   page_open = true;
   run_page_loop();
-  ExitProcess(0);
+  end_program();
 }

@@ -12,9 +12,9 @@
 typedef LRESULT (*PageHandler)(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The whole program. argv[0] is the program, arguments follow with their
-// quotes removed: "-u" and paths selects the deferred deletion, otherwise
-// argv[1] (if any) is the uninstall script. Never returns: the process ends
-// with exit code 0 on every way out.
+// quotes removed: "-u" (with the paths to delete, if any) selects the
+// deferred deletion, otherwise argv[1] (if any) is the uninstall script.
+// Never returns: the process ends with exit code 0 on every way out.
 [[noreturn]] void uninstall_main(HINSTANCE instance, int argc, char **argv, int show_command);
 
 // Creates the page from its template inside the main window, fills its three
@@ -26,11 +26,13 @@ ErrorBlock *show_page(const char *template_name, PageHandler handler, int first_
 // Destroys the current page and lets its loop return.
 void end_page();
 // Asks "Do you want to stop uninstallation?"; Yes ends the program (exit 0)
-// as soon as the running loop sees it.
+// as soon as the running loop sees it, handing what the script deferred to
+// the temporary copy if the script has run.
 void confirm_stop(HWND owner);
 // The nested message loop of a page (and of the final drain): dispatches with
 // dialog keyboard navigation until the page ends; a quit message while a page
-// is open ends the program with exit code 0.
+// is open ends the program with exit code 0 (starting the temporary copy for
+// what the script deferred, if anything).
 void run_page_loop();
 
 #endif

@@ -291,41 +291,80 @@ TEST_F(ProgramTest, CommandsThatNoControlSentAreIgnored) {
   EXPECT_EQ(run.exit_code(), 0u);
 }
 
+// An installation with the uninstaller inside it and a script that removes
+// all of it; the uninstaller started on it and brought to its last page.
+class InstalledTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    scratch = make_scratch_folder();
+    inst = scratch + "\\Program Files Zarir";
+    make_folder(inst);
+    ASSERT_TRUE(CopyFileA(uninstaller_path().c_str(), (inst + "\\uninstall.exe").c_str(), FALSE));
+    make_file(inst + "\\Zarir.exe");
+    make_folder(inst + "\\Docs");
+    make_file(inst + "\\Docs\\manual.txt");
+    std::string script = scratch + "\\uninstall.txt";
+    // The program named again and again makes a command line for the copy
+    // longer than any fixed buffer would have held.
+    std::string again;
+    for (int i = 0; i < 12; ++i) again += "file:" + inst + "\\uninstall.exe\r\n";
+    make_file(script, "file:" + inst + "\\Zarir.exe\r\n" + "dirw:" + inst + "\\Docs\r\n" + again +
+                          "dir:" + inst + "\\\r\n");
+
+    HWND page = run.start_at_first_page("\"" + script + "\"", temp, inst + "\\uninstall.exe");
+    ASSERT_NE(page, nullptr);
+    page = advance(run, page, IDOK, ID_PROMPT2_TEXT1);
+    ASSERT_NE(page, nullptr);
+    last_page = advance(run, page, IDOK, ID_PROMPT3_TEXT1);
+    ASSERT_NE(last_page, nullptr);
+    EXPECT_FALSE(exists(inst + "\\Zarir.exe"));
+    EXPECT_FALSE(exists(inst + "\\Docs"));
+    EXPECT_TRUE(exists(inst + "\\uninstall.exe")) << "deferred while it runs";
+  }
+  void TearDown() override {
+    remove_scratch(scratch);
+    ProgramTest::TearDown();
+  }
+
+  // The program has ended: its copy removes the rest, from a folder made for
+  // it in the temporary folder, and the copy goes too.
+  void expect_all_removed() {
+    EXPECT_EQ(run.exit_code(), 0u);
+    EXPECT_TRUE(eventually([&] { return !exists(inst); })) << "folder still there";
+    EXPECT_FALSE(exists(temp + "\\uninstallbw.exe")) << "not in a folder of its own";
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((temp + "\\zarir-uninstall-*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE) << "no folder made for the copy";
+    FindClose(search);
+    std::string copy = temp + "\\" + found.cFileName + "\\uninstallbw.exe";
+    EXPECT_TRUE(eventually([&] { return !exists(copy); })) << "the temporary copy stayed";
+  }
+
+  std::string scratch, inst;
+  Uninstaller run;
+  HWND last_page = nullptr;
+};
+
 // The whole removal: the uninstaller inside the installation it removes, the
 // wizard run through, and its temporary copy finishing the job afterwards.
-TEST_F(ProgramTest, TheTemporaryCopyRemovesTheProgramAndItsFolder) {
-  std::string scratch = make_scratch_folder();
-  std::string inst = scratch + "\\Program Files Zarir";
-  make_folder(inst);
-  ASSERT_TRUE(CopyFileA(uninstaller_path().c_str(), (inst + "\\uninstall.exe").c_str(), FALSE));
-  make_file(inst + "\\Zarir.exe");
-  make_folder(inst + "\\Docs");
-  make_file(inst + "\\Docs\\manual.txt");
-  std::string script = scratch + "\\uninstall.txt";
-  // The program named again and again makes a command line for the copy
-  // longer than any fixed buffer would have held.
-  std::string again;
-  for (int i = 0; i < 12; ++i) again += "file:" + inst + "\\uninstall.exe\r\n";
-  make_file(script, "file:" + inst + "\\Zarir.exe\r\n" + "dirw:" + inst + "\\Docs\r\n" + again +
-                        "dir:" + inst + "\\\r\n");
+TEST_F(InstalledTest, TheTemporaryCopyRemovesTheProgramAndItsFolder) {
+  press(last_page, IDOK);
+  expect_all_removed();
+}
 
+// Once the script has run, leaving by the close box is as good as OK.
+TEST_F(InstalledTest, ClosingTheLastPageStillHandsOverToTheCopy) {
+  PostMessageA(run.main_window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  answer(run, IDYES);
+  expect_all_removed();
+}
+
+// "-u" with nothing after it has nothing to delete: no window, no script.
+TEST_F(ProgramTest, DashUAloneEndsAtOnce) {
   Uninstaller run;
-  HWND page = run.start_at_first_page("\"" + script + "\"", temp, inst + "\\uninstall.exe");
-  ASSERT_NE(page, nullptr);
-  page = advance(run, page, IDOK, ID_PROMPT2_TEXT1);
-  ASSERT_NE(page, nullptr);
-  page = advance(run, page, IDOK, ID_PROMPT3_TEXT1);
-  ASSERT_NE(page, nullptr);
-  EXPECT_FALSE(exists(inst + "\\Zarir.exe"));
-  EXPECT_FALSE(exists(inst + "\\Docs"));
-  EXPECT_TRUE(exists(inst + "\\uninstall.exe")) << "deferred while it runs";
-  press(page, IDOK);
+  ASSERT_TRUE(run.start("-u", temp));
   EXPECT_EQ(run.exit_code(), 0u);
-
-  EXPECT_TRUE(eventually([&] { return !exists(inst); })) << "folder still there";
-  EXPECT_TRUE(eventually([&] { return !exists(temp + "\\uninstallbw.exe"); }))
-      << "the temporary copy stayed";
-  remove_scratch(scratch);
 }
 
 TEST_F(ProgramTest, DashUInCapitalsDeletesTheListedPathsWithoutAWindow) {

@@ -7,6 +7,8 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -208,8 +210,11 @@ TEST_F(ScriptTest, PathsOnTheWayToTheProgramAreDeferred) {
   EXPECT_TRUE(exists(inst + "\\Bin\\Uninstall.exe"));
   EXPECT_TRUE(exists(inst + "\\Bin\\Helper.dll")) << "dirw: defers the whole folder";
   ASSERT_NE(uninstall_deferred_list(), nullptr);
+  // Deferred in the canonical form, the one the program's path is in.
+  char canonical[UNINSTALL_PATH_BYTES];
+  ASSERT_EQ(uninstall_canonical_path(upper.c_str(), canonical), nullptr);
   EXPECT_EQ(std::string(uninstall_deferred_list()),
-            "\"" + upper + "\" \"" + inst + "\\Bin\" \"" + inst + "\"");
+            "\"" + std::string(canonical) + "\" \"" + inst + "\\Bin\" \"" + inst + "\"");
 
   // A shortcut is never compared with the program's path.
   run("link:" + inst + "\\Bin\\Uninstall.exe\n");
@@ -226,7 +231,7 @@ TEST_F(ScriptTest, ATreeHoldingTheProgramKeepsOnlyThePathToIt) {
   ASSERT_EQ(uninstall_record_own_path((inst + "\\Bin\\uninstall.exe").c_str()), nullptr);
   char path[UNINSTALL_PATH_BYTES];
   snprintf(path, sizeof path, "%s", inst.c_str());
-  EXPECT_EQ(remove_tree(path, "*.*"), nullptr);
+  EXPECT_EQ(remove_tree(path), nullptr);
   EXPECT_EQ(std::string(path), inst);
   EXPECT_FALSE(exists(inst + "\\a.txt"));
   EXPECT_FALSE(exists(inst + "\\Docs"));
@@ -247,11 +252,50 @@ TEST_F(ScriptTest, DirwRemovesALinkButNotWhatItPointsTo) {
     GTEST_SKIP() << "no way to make a folder link here";
   }
   ASSERT_TRUE(exists(link + "\\precious.txt"));
+  // Named itself, and met inside a tree.
+  run("dirw:" + link + "\n");
+  EXPECT_TRUE(exists(outside + "\\precious.txt"));
   run("dirw:" + inst + "\\Tree\n");
   EXPECT_TRUE(exists(outside + "\\precious.txt"));
   // Windows removes the link itself and then the tree; Wine cannot remove a
   // link to a folder by either call, so there the link and tree stay.
   remove_folder_link(link);
+  remove_scratch(outside);
+}
+
+// The race a walk by names loses: the folder is listed, then swapped for a
+// link to somewhere else before it is entered. The walk must notice that
+// what it opened is not what it listed.
+std::string swap_from, swap_to;
+void swap_for_link(const char *path) {
+  if (_stricmp(path, swap_from.c_str()) != 0) return;
+  MoveFileA(path, (swap_from + " moved").c_str());
+  make_folder_link(swap_from, swap_to);
+}
+
+TEST_F(ScriptTest, AFolderSwappedForALinkAfterItsListingIsNotEntered) {
+  std::string outside = make_scratch_folder();
+  make_file(outside + "\\precious.txt");
+  make_folder(inst + "\\Tree");
+  make_folder(inst + "\\Tree\\Sub");
+  make_file(inst + "\\Tree\\Sub\\one.txt");
+  make_file(inst + "\\Tree\\two.txt");
+  std::string probe = inst + "\\probe";
+  if (!make_folder_link(probe, outside)) {
+    remove_scratch(outside);
+    GTEST_SKIP() << "no way to make a folder link here";
+  }
+  remove_folder_link(probe);
+  swap_from = inst + "\\Tree\\Sub";
+  swap_to = outside;
+  uninstall_before_entering = swap_for_link;
+  ErrorBlock *e = uninstall_carry_out(("dirw:" + inst + "\\Tree").c_str());
+  uninstall_before_entering = nullptr;
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->number, UNINSTALL_CHANGED) << e->text;
+  EXPECT_TRUE(exists(outside + "\\precious.txt"));
+  EXPECT_FALSE(exists(inst + "\\Tree\\two.txt")) << "the rest of the folder still goes";
+  remove_folder_link(swap_from);
   remove_scratch(outside);
 }
 
@@ -318,11 +362,195 @@ TEST_F(ScriptTest, ATreeDeeperThanAPathHoldsStopsWhereItCannotBeNamed) {
   }
   char buffer[UNINSTALL_PATH_BYTES];
   snprintf(buffer, sizeof buffer, "%s", inst.c_str());
-  ErrorBlock *e = remove_tree(buffer, "*.*");
+  ErrorBlock *e = remove_tree(buffer);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, ERR_MAX_STRING);
   EXPECT_EQ(std::string(buffer), inst);
   EXPECT_TRUE(exists(first));
+}
+
+// A careless script must not reach past what it names: each operand below is
+// refused by all three path commands, for its reason, on a real tree that
+// stays whole, the current directory inside it.
+TEST_F(ScriptTest, UnsafeOperandsAreRefusedAndNothingElseIsTouched) {
+  std::string outer = inst + "\\outer", install = outer + "\\install", here = outer + "\\cwd";
+  const std::vector<std::string> tree = {outer + "\\keep.txt", install + "\\a.txt",
+                                         install + "\\sub\\b.txt", here + "\\c.txt"};
+  make_folder(outer);
+  make_folder(install);
+  make_folder(install + "\\sub");
+  make_folder(here);
+  for (const std::string &file : tree) make_file(file);
+  char saved[MAX_PATH];
+  GetCurrentDirectoryA(sizeof saved, saved);
+  ASSERT_TRUE(SetCurrentDirectoryA(here.c_str()));
+
+  std::string drive = inst.substr(0, 2);  // "C:"
+  struct Case {
+    std::string operand;
+    int32_t reason;
+  } cases[] = {
+      {".", UNINSTALL_NOT_FULL_PATH},
+      {"..", UNINSTALL_NOT_FULL_PATH},
+      {"c.txt", UNINSTALL_NOT_FULL_PATH},
+      {"..\\install", UNINSTALL_NOT_FULL_PATH},
+      {inst.substr(2) + "\\outer", UNINSTALL_NOT_FULL_PATH},  // the drive's root, whichever
+      {drive, UNINSTALL_NOT_FULL_PATH},                       // the drive's current folder
+      {drive + "outer", UNINSTALL_NOT_FULL_PATH},
+      {"\\\\server", UNINSTALL_NOT_FULL_PATH},
+      {"", UNINSTALL_NOT_FULL_PATH},
+      {install + "\\..", UNINSTALL_NOT_PLAIN},
+      {install + "\\..\\install", UNINSTALL_NOT_PLAIN},
+      {install + "\\.", UNINSTALL_NOT_PLAIN},
+      {install + "\\...", UNINSTALL_NOT_PLAIN},  // the system reads "install\"
+      {install + ".", UNINSTALL_NOT_PLAIN},
+      {install + " ", UNINSTALL_NOT_PLAIN},
+      {outer + "\\\\install", UNINSTALL_NOT_PLAIN},
+      {install + "\\\\", UNINSTALL_NOT_PLAIN},
+      {outer + "/install", UNINSTALL_NOT_PLAIN},
+      {"\\\\?\\" + install, UNINSTALL_NOT_PLAIN},
+      {"\\\\.\\" + install, UNINSTALL_NOT_PLAIN},
+      {"\\\\?\\UNC\\server\\share\\x", UNINSTALL_NOT_PLAIN},
+      {outer + "\\inst*", UNINSTALL_NOT_PLAIN},
+      {outer + "\\instal?", UNINSTALL_NOT_PLAIN},
+      {install + "\\CON", UNINSTALL_NOT_PLAIN},
+      {install + ":stream", UNINSTALL_NOT_PLAIN},
+      {std::string(300, 'x'), ERR_MAX_STRING},
+  };
+  const char *commands[] = {"dirw:", "dir:", "file:"};
+  for (const Case &c : cases) {
+    for (const char *command : commands) {
+      ErrorBlock *e = uninstall_carry_out((command + c.operand).c_str());
+      ASSERT_NE(e, nullptr) << command << c.operand;
+      EXPECT_EQ(e->number, c.reason) << command << c.operand << ": " << e->text;
+    }
+    run(std::string("dirw:") + c.operand + "\n");
+    for (const std::string &file : tree) EXPECT_TRUE(exists(file)) << c.operand << " took " << file;
+  }
+
+  // The folders the system cannot do without, and folders above them. These
+  // are real: a line is run only once the check alone has refused it.
+  char windows[MAX_PATH], system[MAX_PATH], program_files[MAX_PATH], profile[MAX_PATH];
+  GetWindowsDirectoryA(windows, sizeof windows);
+  GetSystemDirectoryA(system, sizeof system);
+  GetEnvironmentVariableA("ProgramFiles", program_files, sizeof program_files);
+  GetEnvironmentVariableA("USERPROFILE", profile, sizeof profile);
+  std::string profiles = std::string(profile).substr(0, std::string(profile).rfind('\\'));
+  const std::string protected_folders[] = {
+      drive + "\\",
+      windows,
+      std::string(windows) + "\\",
+      system,
+      program_files,
+      std::string(program_files) + "\\Common Files",
+      profile,
+      profiles,
+      profiles + "\\Public",
+      profiles + "\\Someone Else",  // a profile root, whether or not it exists yet
+  };
+  for (const std::string &folder : protected_folders) {
+    char canonical[UNINSTALL_PATH_BYTES];
+    ErrorBlock *e = uninstall_check_operand(folder.c_str(), canonical);
+    ASSERT_NE(e, nullptr) << folder << " -> " << canonical;
+    ASSERT_EQ(e->number, UNINSTALL_PROTECTED) << folder << ": " << e->text;
+    EXPECT_STREQ(canonical, "");
+    for (const char *command : commands) {
+      e = uninstall_carry_out((command + folder).c_str());
+      ASSERT_NE(e, nullptr) << command << folder;
+      EXPECT_EQ(e->number, UNINSTALL_PROTECTED) << command << folder;
+    }
+  }
+  // What lies inside them is the script's to name.
+  char canonical[UNINSTALL_PATH_BYTES];
+  EXPECT_EQ(uninstall_check_operand((std::string(program_files) + "\\Zarir").c_str(), canonical),
+            nullptr);
+  EXPECT_EQ(uninstall_check_operand(inst.c_str(), canonical), nullptr) << "inside the profile";
+  SetCurrentDirectoryA(saved);
+}
+
+// The program's own folder is deferred however the script writes it: in
+// short names, in other letter case, with a trailing backslash.
+TEST_F(ScriptTest, ShortNamesAndLetterCaseStillDeferTheProgramsFolder) {
+  std::string folder = inst + "\\Long Install Folder";
+  make_folder(folder);
+  make_file(folder + "\\uninstall program.exe");
+  make_file(folder + "\\helper.dll");
+  // As the system may report it.
+  ASSERT_EQ(uninstall_record_own_path(("\\\\?\\" + folder + "\\uninstall program.exe").c_str()),
+            nullptr);
+  EXPECT_EQ(std::string(uninstall_own_path()), folder + "\\uninstall program.exe");
+  char short_folder[MAX_PATH], short_program[MAX_PATH];
+  GetShortPathNameA(folder.c_str(), short_folder, sizeof short_folder);
+  GetShortPathNameA((folder + "\\uninstall program.exe").c_str(), short_program,
+                    sizeof short_program);
+  if (strstr(short_folder, "Long Install Folder")) GTEST_SKIP() << "no short names here";
+  std::string lower = folder;
+  for (char &c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+
+  EXPECT_EQ(uninstall_carry_out((std::string("dirw:") + short_folder).c_str()), nullptr);
+  EXPECT_EQ(uninstall_carry_out((std::string("file:") + short_program).c_str()), nullptr);
+  EXPECT_EQ(uninstall_carry_out(("dirw:" + lower + "\\").c_str()), nullptr);
+  EXPECT_TRUE(exists(folder + "\\helper.dll"));
+  EXPECT_TRUE(exists(folder + "\\uninstall program.exe"));
+  char canonical[UNINSTALL_PATH_BYTES];
+  ASSERT_EQ(uninstall_canonical_path(short_folder, canonical), nullptr);
+  EXPECT_EQ(std::string(canonical), folder) << short_folder;
+  ASSERT_NE(uninstall_deferred_list(), nullptr);
+  std::string list = uninstall_deferred_list();
+  EXPECT_EQ(list.find('~'), std::string::npos) << list;
+  EXPECT_EQ(std::count(list.begin(), list.end(), '"'), 6) << list;
+}
+
+// One file held open without delete sharing stays; the rest of its folder
+// and the folders beside it go, and a second run finishes the job.
+TEST_F(ScriptTest, ALockedFileKeepsOnlyItselfAndTheFoldersAboveIt) {
+  std::string tree = inst + "\\Tree";
+  make_folder(tree);
+  make_folder(tree + "\\Sub");
+  make_folder(tree + "\\Sub\\Deeper");
+  make_folder(tree + "\\Beside");
+  for (const char *name : {"\\a.txt", "\\z.txt", "\\Sub\\a.txt", "\\Sub\\locked.txt",
+                           "\\Sub\\z.txt", "\\Sub\\Deeper\\d.txt", "\\Beside\\b.txt"})
+    make_file(tree + name);
+  HANDLE lock = CreateFileA((tree + "\\Sub\\locked.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  ErrorBlock *e = uninstall_carry_out(("dirw:" + tree).c_str());
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->number, ERROR_SHARING_VIOLATION) << e->text;
+  EXPECT_TRUE(exists(tree + "\\Sub\\locked.txt"));
+  for (const char *gone :
+       {"\\a.txt", "\\z.txt", "\\Sub\\a.txt", "\\Sub\\z.txt", "\\Sub\\Deeper", "\\Beside"})
+    EXPECT_FALSE(exists(tree + gone)) << gone;
+  CloseHandle(lock);
+  EXPECT_EQ(uninstall_carry_out(("dirw:" + tree).c_str()), nullptr);
+  EXPECT_FALSE(exists(tree));
+}
+
+// When the copy cannot be made nothing is started and the new folder goes
+// again; the list is spent either way.
+TEST_F(ScriptTest, ACopyThatFailsStartsNothingAndLeavesNoFolder) {
+  std::string temp = make_scratch_folder();
+  char saved_tmp[MAX_PATH] = "", saved_temp[MAX_PATH] = "";
+  GetEnvironmentVariableA("TMP", saved_tmp, sizeof saved_tmp);
+  GetEnvironmentVariableA("TEMP", saved_temp, sizeof saved_temp);
+  SetEnvironmentVariableA("TMP", temp.c_str());
+  SetEnvironmentVariableA("TEMP", temp.c_str());
+  std::string program = inst + "\\Gone\\uninstall.exe";  // nothing to copy
+  ASSERT_EQ(uninstall_record_own_path(program.c_str()), nullptr);
+  ASSERT_TRUE(defer_if_own(program.c_str()));
+  ErrorBlock *e = launch_cleanup_copy();
+  SetEnvironmentVariableA("TMP", saved_tmp);
+  SetEnvironmentVariableA("TEMP", saved_temp);
+  ASSERT_NE(e, nullptr);
+  EXPECT_NE(strstr(e->text, "(CopyFile)"), nullptr) << e->number << " " << e->text;
+  EXPECT_EQ(uninstall_deferred_list(), nullptr);
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((temp + "\\zarir-uninstall-*").c_str(), &found);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << found.cFileName;
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
+  EXPECT_EQ(launch_cleanup_copy(), nullptr) << "nothing deferred, nothing to do";
+  remove_scratch(temp);
 }
 
 }  // namespace
