@@ -38,6 +38,7 @@ ErrorBlock *sys_create_dialog_indirect(HINSTANCE instance, LPCDLGTEMPLATEA dialo
                                        HWND parent, DLGPROC proc, LPARAM param,
                                        HWND *dialog);  // "CreateDialogIndirect"
 ErrorBlock *sys_destroy_window(HWND window);           // "DestroyWindow"
+ErrorBlock *sys_set_window_text(HWND window, const char *text);  // "SetWindowText"
 ErrorBlock *sys_set_window_pos(HWND window, HWND after, int x, int y, int cx, int cy,
                                UINT flags);  // "SetWindowPos"
 // Wide or narrow form by IsWindowUnicode. A 0 value is an error only when the

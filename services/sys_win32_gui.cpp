@@ -48,7 +48,14 @@ ErrorBlock *sys_create_dialog_indirect(HINSTANCE instance, LPCDLGTEMPLATEA dialo
                                        HWND parent, DLGPROC proc, LPARAM param, HWND *dialog) {
   HWND made = CreateDialogIndirectParamA(instance, dialog_template, parent, proc, param);
   give(dialog, made);
-  if (!made) return syserr_last("CreateDialogIndirect", nullptr);
+  // A window procedure that refuses WM_CREATE fails the call without setting
+  // an error code: still a failure, never a success without a window.
+  if (!made) return syserr_last_always("CreateDialogIndirect", nullptr);
+  return nullptr;
+}
+
+ErrorBlock *sys_set_window_text(HWND window, const char *text) {
+  if (!SetWindowTextA(window, text)) return syserr_last_always("SetWindowText", nullptr);
   return nullptr;
 }
 
