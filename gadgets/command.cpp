@@ -104,12 +104,13 @@ void command_replace(char letter, const char *argument, char *string) {
 char *command_escape(char *destination, const char *source, size_t capacity) {
   if (capacity == 0) return destination;
   size_t used = 0;
-  for (const char *from = source; *from != '\0' && used + 1 < capacity; from++) {
+  for (const char *from = source; *from != '\0'; from++) {
+    size_t width = *from == '\\' ? 2 : 1;
+    // A backslash whose pair does not fit ends the copy before it: a single
+    // backslash at the end would take the next command's letter as escaped.
+    if (used + width >= capacity) break;
     destination[used++] = *from;
-    if (*from == '\\') {
-      if (used + 1 >= capacity) break;  // no room for the pair: the copy ends
-      destination[used++] = '\\';
-    }
+    if (width == 2) destination[used++] = '\\';
   }
   destination[used] = '\0';
   return destination;

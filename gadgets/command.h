@@ -39,8 +39,8 @@ bool command_locate(char letter, const char *string, const char **start, const c
 void command_replace(char letter, const char *argument, char *string);
 
 // Copies `source` into `destination` doubling every backslash, writing at most
-// capacity - 1 characters and the NUL. A backslash that meets the last free
-// character writes only the first of its pair and ends the copy.
+// capacity - 1 characters and the NUL. The copy ends before a backslash
+// whose pair does not fit, so the result never ends in a single backslash.
 char *command_escape(char *destination, const char *source, size_t capacity);
 
 #endif

@@ -121,11 +121,18 @@ TEST(Command, EscapeDoublesBackslashesWithinTheCapacity) {
     size_t capacity;
     const char *expected;
   };
+  // clang-format off
   const Row rows[] = {
-      {"a\\b", 16, "a\\\\b"}, {"ab\\c", 4, "ab\\"},  // the pair does not fit: one backslash, then
-                                                     // the end
-      {"ab\\c", 5, "ab\\\\"}, {"abcdef", 4, "abc"}, {"\\", 2, "\\"}, {"x", 1, ""}, {"", 8, ""},
+      {"a\\b", 16, "a\\\\b"},
+      {"ab\\c", 4, "ab"},  // the pair does not fit: never half of it
+      {"ab\\c", 5, "ab\\\\"},
+      {"abcdef", 4, "abc"},
+      {"\\", 2, ""},
+      {"\\", 3, "\\\\"},
+      {"x", 1, ""},
+      {"", 8, ""},
   };
+  // clang-format on
   for (const Row &r : rows) {
     char buffer[32];
     memset(buffer, '#', sizeof buffer);
