@@ -3,6 +3,8 @@
 #include "gadgets/coords.h"
 #include "gadgets/dragbox.h"
 #include "services/sys_win32.h"
+#include "toolkit/events.h"
+#include "toolkit/task.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -107,7 +109,149 @@ ErrorBlock *set_scroll(HWND window, bool vertical, int32_t position) {
   return scroll_by(record, window, vertical, old - now);
 }
 
+// Nesting count of scroll_resync: size messages caused by its own writes
+// (a scroll bar appearing or going) arrive while it runs.
+int32_t resync_depth = 0;
+
+// One pass of scroll_resync over one direction; *moved grows by the pixels
+// the contents must move.
+void resync_direction(WindowRecord *record, HWND window, bool vertical, const RECT &client,
+                      int32_t *moved) {
+  SCROLLINFO info;
+  read_one(record, window, vertical, &info);
+  if (info.nMin >= info.nMax) return;
+  int32_t v = vertical ? client.bottom - client.top : client.right - client.left;
+  int32_t current = to_px(vertical, info.nPos);
+  int32_t now = scroll_position_rule(to_px(vertical, info.nMin), to_px(vertical, info.nMax), v,
+                                     current, (record->flags & WF_CENTRE) != 0);
+  if (now == current && v == to_px(vertical, static_cast<int32_t>(info.nPage))) return;
+  info.fMask = SIF_PAGE | SIF_POS;
+  info.nPos = to_units(vertical, now);
+  info.nPage = static_cast<UINT>(to_units(vertical, v));
+  write_one(record, window, vertical, &info);
+  *moved += current - now;
+}
+
 }  // namespace
+
+ErrorBlock *scroll_resync(HWND window, int32_t *busy) {
+  if (resync_depth != 0) {
+    resync_depth++;
+    *busy = 1;
+    return nullptr;
+  }
+  *busy = 0;
+  WindowRecord *record = window_record(window);
+  if (!record) return nullptr;
+  resync_depth = 1;
+  int32_t moved_y = 0, moved_x = 0;
+  ErrorBlock *e = nullptr;
+  // Scroll bars that come and go with each other's page size could make the
+  // passes go on for ever; a few settle every real layout.
+  int passes = 0;
+  do {
+    resync_depth = 1;
+    RECT client;
+    if ((e = sys_get_client_rect(window, &client))) break;
+    // Re-read the record each pass: a nested message may have deleted the window.
+    if (!(record = window_record(window))) break;
+    resync_direction(record, window, true, client, &moved_y);
+    resync_direction(record, window, false, client, &moved_x);
+  } while (resync_depth != 1 && ++passes < 8);
+  if (!e && record && moved_y) e = scroll_by(record, window, true, moved_y);
+  if (!e && record && moved_x) e = scroll_by(record, window, false, moved_x);
+  resync_depth = 0;
+  return e;
+}
+
+void scroll_bar(HWND window, bool vertical, int32_t code) {
+  RECT client;
+  if (!GetClientRect(window, &client)) return;
+  int32_t page = to_units(vertical, vertical ? client.bottom : client.right);
+  SCROLLINFO info = {};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_RANGE | SIF_POS;
+  if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) info.fMask |= SIF_TRACKPOS;
+  sys_get_scroll_info(window, vertical ? SB_VERT : SB_HORZ, &info);
+  int32_t limit = info.nMax - page;
+  int32_t line = page / 10;
+  int32_t now = info.nPos;
+  switch (code) {
+    case SB_LINEUP:
+      now = info.nPos - line < info.nMin ? info.nMin : info.nPos - line;
+      break;
+    case SB_LINEDOWN:
+      now = info.nPos + line > limit ? limit : info.nPos + line;
+      break;
+    case SB_PAGEUP:
+      now = info.nPos - page < info.nMin ? info.nMin : info.nPos - page;
+      break;
+    case SB_PAGEDOWN:
+      now = info.nPos + page > limit ? limit : info.nPos + page;
+      break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+      now = info.nTrackPos > limit ? limit : info.nTrackPos;
+      if (now < info.nMin) now = info.nMin;
+      break;
+    case SB_TOP:
+      now = info.nMin;
+      break;
+    case SB_BOTTOM:
+      now = limit;
+      break;
+    default:
+      break;
+  }
+  if (now == info.nPos) return;
+  if (ErrorBlock *e = vertical ? set_scroll_y(window, now) : set_scroll_x(window, now)) {
+    error_report(e);
+    return;
+  }
+  OpenBlock open = {};
+  if (ErrorBlock *e = window_get_state(window, &open.state)) {
+    error_report(e);
+    return;
+  }
+  event_open(window, &open);
+}
+
+int32_t wheel_accumulate(HWND window, int32_t delta, bool horizontal) {
+  WindowRecord *record = window_record(window);
+  if (!record) return 0;
+  int32_t &total = horizontal ? record->wheel_x : record->wheel_y;
+  int32_t &stored_sign = horizontal ? record->wheel_x_sign : record->wheel_y_sign;
+  int32_t sign = delta < 0 ? -1 : 1;
+  if (sign != stored_sign) {
+    total = delta;
+    stored_sign = sign;
+  } else {
+    total += delta;
+  }
+  int32_t steps = 0;
+  while (total >= WHEEL_STEP) {
+    steps++;
+    total -= WHEEL_STEP;
+  }
+  while (total <= -WHEEL_STEP) {
+    steps--;
+    total += WHEEL_STEP;
+  }
+  return steps;
+}
+
+bool wheel_turn(HWND window, int32_t delta, int32_t keys, bool horizontal) {
+  if (event_wheel(window, delta, keys, horizontal ? 1 : 0)) return true;
+  WindowRecord *record = window_record(window);
+  if (!record || !(record->style & (WS_HSCROLL | WS_VSCROLL))) return false;
+  int32_t steps = wheel_accumulate(window, delta, horizontal);
+  UINT message = horizontal ? WM_HSCROLL : WM_VSCROLL;
+  // Up and left are the positive turns.
+  WPARAM code = steps > 0 ? SB_LINEUP : SB_LINEDOWN;
+  for (int32_t i = steps < 0 ? -steps : steps; i > 0 && IsWindow(window); i--)
+    SendMessageA(window, message, code, 0);
+  return true;
+}
 
 void scroll_read(const WindowRecord *record, HWND window, SCROLLINFO *horizontal,
                  SCROLLINFO *vertical) {

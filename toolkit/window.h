@@ -70,6 +70,16 @@ struct WindowState {
   uint32_t state_flags;
 };
 
+// What a window's EV_OPEN handlers get when it moves, changes size, is shown
+// or scrolled: its state, and the message that caused the event (0 for a
+// scroll bar).
+struct OpenBlock {
+  WindowState state;
+  UINT message;
+  LPARAM lparam;
+  WPARAM wparam;
+};
+
 // Creates a window from the template bytes `data`, owned by `owner` when
 // given (the owner is its parent window for the system). The dialog manager
 // runs it with a dialog procedure that handles nothing, so the toolkit's

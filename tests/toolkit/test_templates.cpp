@@ -9,6 +9,7 @@
 #include "services/memblock.h"
 #include "tests/toolkit/toolkit_test.h"
 #include "toolkit/task.h"
+#include "toolkit/window.h"
 
 namespace {
 
@@ -156,7 +157,10 @@ TEST_F(Templates, EveryTracerWindowIsMadeFromItsTemplate) {
     EXPECT_STREQ(name, TEMPLATE_TASK_CLASS) << r.tag;
     if (r.tag == 257 || r.tag == 258) {
       EXPECT_EQ(GetParent(window), owner);
-      LONG style = GetWindowLongA(window, GWL_STYLE);
+      // The bars themselves go while the work area is empty; the record
+      // keeps the style the template gave.
+      ASSERT_NE(window_record(window), nullptr);
+      LONG style = window_record(window)->style;
       EXPECT_TRUE(style & WS_CHILD);
       EXPECT_TRUE(style & WS_HSCROLL);
       EXPECT_TRUE(style & WS_VSCROLL);
