@@ -4,6 +4,7 @@
 #include "gadgets/mode.h"
 #include "gadgets/pointer.h"
 #include "toolkit/broadcast.h"
+#include "toolkit/drop.h"
 #include "toolkit/events.h"
 #include "toolkit/keys.h"
 #include "toolkit/press.h"
@@ -227,6 +228,10 @@ void handle(const WinMessage *m, Answer *a) {
       break;
     case WM_CAPTURECHANGED:
       a->result = press_capture_changed(window);
+      break;
+    case WM_DROPFILES:
+      drop_files(window, reinterpret_cast<HDROP>(m->wparam));
+      a->result = 0;
       break;
     case WM_QUERYNEWPALETTE:
       a->deflt = 1;

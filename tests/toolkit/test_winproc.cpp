@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h, which they need.
+#include <shellapi.h>
+#include <shlobj.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "gadgets/coords.h"
+#include "gadgets/mode.h"
 #include "gadgets/template.h"
+#include "services/filetype.h"
 #include "tests/toolkit/toolkit_test.h"
 #include "toolkit/events.h"
 #include "toolkit/handlers.h"
@@ -272,6 +279,120 @@ TEST_F(Messages, ACloseRequestWithoutAHandlerHidesTheWindow) {
   test_pump();
   EXPECT_TRUE(IsWindow(window));
   EXPECT_FALSE(IsWindowVisible(window));
+}
+
+// A drop as the shell makes it: the files' paths after a DROPFILES header.
+HDROP make_drop(const std::vector<std::string> &paths, POINT at) {
+  size_t bytes = sizeof(DROPFILES) + 1;
+  for (const std::string &p : paths) bytes += p.size() + 1;
+  HGLOBAL memory = GlobalAlloc(GHND, bytes);
+  DROPFILES *header = static_cast<DROPFILES *>(GlobalLock(memory));
+  header->pFiles = sizeof(DROPFILES);
+  header->pt = at;
+  char *to = reinterpret_cast<char *>(header) + sizeof(DROPFILES);
+  for (const std::string &p : paths) {
+    memcpy(to, p.c_str(), p.size() + 1);
+    to += p.size() + 1;
+  }
+  GlobalUnlock(memory);
+  return static_cast<HDROP>(memory);
+}
+
+std::vector<std::string> dropped;
+ErrorBlock *on_drop_query(const char *path, int32_t type, PointerBlock *drop, intptr_t,
+                          int32_t *claimed) {
+  dropped.push_back(std::string(path) + " " + std::to_string(type) + " " +
+                    std::to_string(drop->icon));
+  *claimed = strstr(path, ".bmp") != nullptr;
+  return nullptr;
+}
+ErrorBlock *on_drop_load(const char *path, int32_t, intptr_t, int32_t) {
+  dropped.push_back(std::string("load ") + path);
+  return nullptr;
+}
+ErrorBlock *on_drop_done(intptr_t) {
+  dropped.push_back("done");
+  return nullptr;
+}
+
+TEST_F(Messages, DroppedFilesReachTheQueryHandlerInDropOrder) {
+  HWND window = test_toolkit_window(100, 100, 200, 100);
+  add(EV_DROP_QUERY, handler_fn(on_drop_query), window);
+  add(EV_DROP_LOAD, handler_fn(on_drop_load), window);
+  add(EV_DROP_DONE, handler_fn(on_drop_done), window);
+  static FileTypeLink types;
+  filetype_register(filetype_app_rows, &types);
+  dropped.clear();
+  char folder[MAX_PATH];
+  GetTempPathA(sizeof folder, folder);
+  folder[strlen(folder) - 1] = '\0';  // no trailing backslash
+  SendMessageA(window, WM_DROPFILES,
+               reinterpret_cast<WPARAM>(make_drop({"C:\\b.xyz", "C:\\a.bmp", folder}, {5, 5})), 0);
+  ASSERT_EQ(dropped.size(), 5u);
+  EXPECT_EQ(dropped[0], "C:\\b.xyz " + std::to_string(fs_file_type("b.xyz")) + " -1");
+  EXPECT_EQ(dropped[1], "C:\\a.bmp 1692 -1");
+  EXPECT_EQ(dropped[2], "load C:\\a.bmp");
+  EXPECT_EQ(dropped[3], "done");
+  EXPECT_EQ(dropped[4],
+            std::string(folder) + " " + std::to_string(FILETYPE_DATA | FILE_TYPE_DIRECTORY) + " -1")
+      << "a folder's type carries 0x1000";
+
+  // A window without a query handler ignores the drop.
+  HWND other = test_toolkit_window(100, 300, 200, 100);
+  dropped.clear();
+  filetype_reset();
+  SendMessageA(other, WM_DROPFILES, reinterpret_cast<WPARAM>(make_drop({"C:\\a.bmp"}, {5, 5})), 0);
+  EXPECT_TRUE(dropped.empty());
+}
+
+TEST_F(Messages, AWindowCanRefuseDialogNavigation) {
+  static TemplateRow rows[] = {{260, 0, nullptr, "ZOOM"}, {0, 0, nullptr, nullptr}};
+  static TemplateTableLink link;
+  ASSERT_EQ(template_register(rows, &link), nullptr);
+  for (bool refuse : {false, true}) {
+    HWND window = nullptr;
+    ASSERT_EQ(template_create(260, nullptr, nullptr, &window), nullptr);
+    if (refuse) window_set_flags(window, WF_NO_DIALOG_KEYS, 0);
+    seen.clear();
+    clicks.clear();
+    add(EV_CLICK, handler_fn(on_click), window);
+    MSG msg = {window, WM_KEYDOWN, VK_RETURN, 0, 0, {0, 0}};
+    task_dispatch(&msg, window);
+    test_pump();
+    EXPECT_EQ(clicks.size(), refuse ? 0u : 1u) << "refused " << refuse;
+    window_delete(window);
+  }
+}
+
+TEST_F(Messages, AWindowOpensWhereItsStateSaysInUnitsAtEveryResolution) {
+  static TemplateRow rows[] = {{259, 0, nullptr, "IMAGEINFO"}, {0, 0, nullptr, nullptr}};
+  static TemplateTableLink link;
+  ASSERT_EQ(template_register(rows, &link), nullptr);
+  const ScreenMode saved = *mode_current();
+  for (int32_t dpi : {96, 120, 72}) {
+    mode_set_resolution(dpi, dpi, saved.height_px);
+    HWND window = nullptr;
+    ASSERT_EQ(template_create(259, nullptr, nullptr, &window), nullptr);
+    // A box whose corners are whole pixels at this resolution.
+    WindowState state = {window,
+                         px_to_units_x(120),
+                         screen_y_to_units(400),
+                         px_to_units_x(420),
+                         screen_y_to_units(150),
+                         0,
+                         0,
+                         BEHIND_TOP,
+                         0};
+    ASSERT_EQ(window_open(&state), nullptr);
+    WindowState back;
+    ASSERT_EQ(window_get_state(window, &back), nullptr);
+    EXPECT_EQ(back.x0, state.x0) << dpi;
+    EXPECT_EQ(back.y0, state.y0) << dpi;
+    EXPECT_EQ(back.x1, state.x1) << dpi;
+    EXPECT_EQ(back.y1, state.y1) << dpi;
+    window_delete(window);
+  }
+  mode_set_resolution(saved.dpi_x, saved.dpi_y, saved.height_px);
 }
 
 }  // namespace
