@@ -8,6 +8,7 @@
 #include "services/sys_win32.h"
 #include "services/text.h"
 #include "toolkit/events.h"
+#include "toolkit/press.h"
 #include "toolkit/scroll.h"
 #include "toolkit/task.h"
 #include "toolkit/winproc.h"
@@ -196,8 +197,10 @@ void window_make_record(HWND window) {
 }
 
 ErrorBlock *window_delete(HWND window) {
+  window_cancel_pointer(window);
   if (WindowRecord *record = window_record(window)) {
     for_each_owned(window, [](WindowRecord **current, WindowRecord *owned) {
+      window_cancel_pointer(owned->window);
       event_deleted(owned->window);
       // Unless the handler deleted that window itself, its record goes now;
       // the system destroys the window with its owner.
@@ -209,9 +212,13 @@ ErrorBlock *window_delete(HWND window) {
 }
 
 void window_close(HWND window) {
+  window_cancel_pointer(window);
   ShowWindow(window, SW_HIDE);
   if (!window_record(window)) return;
-  for_each_owned(window, [](WindowRecord **, WindowRecord *owned) { event_hidden(owned->window); });
+  for_each_owned(window, [](WindowRecord **, WindowRecord *owned) {
+    window_cancel_pointer(owned->window);
+    event_hidden(owned->window);
+  });
 }
 
 ErrorBlock *window_open(const WindowState *state) {
