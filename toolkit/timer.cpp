@@ -9,9 +9,10 @@ namespace {
 struct TimerState {
   int32_t pending;    // EV_CALL_AFTER entries in the table
   UINT_PTR timer_id;  // 0 when no system timer runs
+  UINT interval_ms;   // of the running system timer
 };
 
-TimerState timed = {0, 0};
+TimerState timed = {0, 0, 0};
 
 void CALLBACK timer_fired(HWND, UINT, UINT_PTR, DWORD);
 
@@ -48,9 +49,13 @@ void rearm(bool run) {
   if (timed.timer_id) KillTimer(nullptr, timed.timer_id);
   timed.timer_id = 0;
   if (timed.pending > 0) {
-    int32_t wait_cs = have_earliest ? clock_diff(earliest, now) : 0;
-    UINT interval_ms = wait_cs > 0 ? (UINT)wait_cs * 10 : 1;
-    timed.timer_id = SetTimer(nullptr, 0, interval_ms, timer_fired);
+    // In milliseconds the wait can pass what a system timer takes; a timer
+    // that fires before the call is due only rearms.
+    int64_t wait_ms = have_earliest ? (int64_t)clock_diff(earliest, now) * 10 : 0;
+    timed.interval_ms = wait_ms <= 0                   ? 1
+                        : wait_ms > USER_TIMER_MAXIMUM ? USER_TIMER_MAXIMUM
+                                                       : (UINT)wait_ms;
+    timed.timer_id = SetTimer(nullptr, 0, timed.interval_ms, timer_fired);
   }
 }
 
@@ -59,7 +64,8 @@ void CALLBACK timer_fired(HWND, UINT, UINT_PTR, DWORD) { rearm(true); }
 }  // namespace
 
 ErrorBlock *call_after(HandlerFn handler, intptr_t data, int32_t delay_cs) {
-  int32_t due = clock_cs() + delay_cs;
+  // Wraps with the clock.
+  int32_t due = (int32_t)((uint32_t)clock_cs() + (uint32_t)delay_cs);
   int32_t at = handler_find(EV_CALL_AFTER, HANDLER_ANY, data, HANDLER_ANY, handler);
   if (at >= 0) {
     handler_set_user(at, due);
@@ -84,3 +90,4 @@ ErrorBlock *cancel_call_after(HandlerFn handler, intptr_t data) {
 
 int32_t call_after_pending() { return timed.pending; }
 bool call_after_timer_running() { return timed.timer_id != 0; }
+uint32_t call_after_timer_interval() { return timed.timer_id ? timed.interval_ms : 0; }

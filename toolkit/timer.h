@@ -22,8 +22,10 @@ ErrorBlock *call_after(HandlerFn handler, intptr_t data, int32_t delay_cs);
 // Forgets the pending call of that handler and data, if any. Always null.
 ErrorBlock *cancel_call_after(HandlerFn handler, intptr_t data);
 
-// Calls pending, and whether the system timer is running (for tests).
+// Calls pending, whether the system timer is running and its interval in
+// milliseconds (0 when none runs), for tests.
 int32_t call_after_pending();
 bool call_after_timer_running();
+uint32_t call_after_timer_interval();
 
 #endif

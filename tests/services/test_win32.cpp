@@ -164,6 +164,38 @@ TEST(Resources, TheProgramsMessages) {
   EXPECT_TRUE(testsupport_ends_with(e, "((#77))"));
 }
 
+// A messages resource that is there but whose data cannot be had is the
+// system's error, and the store keeps what it had; only a missing resource
+// adds nothing without an error.
+TEST(Resources, AMessagesResourceThatCannotBeHadIsAnError) {
+  const struct {
+    SysResourceStep step;
+    const char *call;
+  } cases[] = {
+      {SYS_RESOURCE_STEP_LOAD, "(LoadResource)"},
+      {SYS_RESOURCE_STEP_SIZE, "(SizeofResource)"},
+      {SYS_RESOURCE_STEP_LOCK, "(LockResource)"},
+  };
+  const char kept[] = "A:one\n";
+  for (const auto &c : cases) {
+    messages_init();
+    ASSERT_EQ(messages_load_memory(kept, sizeof kept - 1), nullptr);
+    sys_resource_refuse(c.step);
+    ErrorBlock *e = messages_load(nullptr, "Messages.txt");
+    ErrorBlock *missing = messages_load(nullptr, "NoSuch.txt");
+    sys_resource_refuse(SYS_RESOURCE_STEP_NONE);
+    ASSERT_NE(e, nullptr) << c.call;
+    EXPECT_EQ(e->number, 1812) << c.call;
+    EXPECT_NE(strstr(e->text, c.call), nullptr) << e->text;
+    EXPECT_EQ(missing, nullptr) << c.call;
+    EXPECT_STREQ(messages_lookup("A"), "one") << c.call;
+    EXPECT_STREQ(messages_lookup("NAME"), "NAME") << c.call;
+  }
+  EXPECT_EQ(messages_load(nullptr, "Messages.txt"), nullptr);
+  EXPECT_STREQ(messages_lookup("NAME"), "Zarir");
+  testsupport_load_messages();
+}
+
 TEST(WindowWrappers, FailuresAndFalseAlarms) {
   HWND window = CreateWindowA("STATIC", "test", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
                               nullptr, GetModuleHandleA(nullptr), nullptr);

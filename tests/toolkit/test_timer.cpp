@@ -61,7 +61,8 @@ TEST_F(TimedCalls, ASecondCallOnlyMovesTheDueTime) {
 }
 
 TEST_F(TimedCalls, CallsRunOnceInTheOrderTheyFallDue) {
-  call_after(handler_fn(note_call), 'L', 150);  // far apart, so a slow start cannot make both due at once
+  call_after(handler_fn(note_call), 'L',
+             150);  // far apart, so a slow start cannot make both due at once
   call_after(handler_fn(note_call), 'E', 10);
   wait_for_calls(2);
   EXPECT_EQ(ran, "EL");
@@ -78,9 +79,76 @@ TEST_F(TimedCalls, ACallAlreadyDueRunsFromTheTimerNotTheRegistration) {
   EXPECT_EQ(ran, "x");
 }
 
+// The clock as the timed calls see it: fixed, or running with the system's
+// from a chosen start.
+uint64_t clock_ms;
+uint64_t clock_started;
+bool clock_runs;
+uint64_t test_clock() {
+  return clock_runs ? clock_ms + (GetTickCount64() - clock_started) : clock_ms;
+}
+
+const uint64_t WRAP_MS = 0x100000000ull * 10;  // the clock wraps at 2^32 centiseconds
+
+class TimedCallsOnTestClock : public TimedCalls {
+ protected:
+  void SetUp() override {
+    TimedCalls::SetUp();
+    clock_runs = false;
+    clock_set_tick_source(test_clock);
+  }
+  void TearDown() override { clock_set_tick_source(nullptr); }
+};
+
+// The due time wraps with the clock, and the system timer waits the time
+// that is left, whatever the clock's value; a wait longer than one system
+// timer takes is cut to the longest one (which then only rearms).
+TEST_F(TimedCallsOnTestClock, DueTimesAndTimerIntervalsAcrossTheWrap) {
+  const struct {
+    uint64_t now_ms;
+    int32_t delay_cs, due_cs;
+    uint32_t interval_ms;
+  } cases[] = {
+      {10000, 30, 1030, 300},
+      {WRAP_MS - 100, 30, 20, 300},  // due after the wrap
+      {WRAP_MS - 100, 10, 0, 100},   // due right at the wrap
+      {WRAP_MS - 10, 0, -1, 1},      // already due: the shortest timer
+      {WRAP_MS + 10, -5, -4, 1},
+      {0x100000000ull - 20, 30, 429496757, 300},  // where a 32-bit millisecond count wraps
+      {WRAP_MS - 100, 214748364, 214748354, 2147483640u},
+      {WRAP_MS - 100, 214748365, 214748355, 0x7FFFFFFFu},  // 10 times as many ms no longer fit
+      {WRAP_MS - 100, 429496730, 429496720, 0x7FFFFFFFu},  // wrapped to 4 ms once
+      {WRAP_MS - 100, INT32_MAX, INT32_MAX - 10, 0x7FFFFFFFu},
+  };
+  for (const auto &c : cases) {
+    clock_ms = c.now_ms;
+    ASSERT_EQ(call_after(handler_fn(note_call), 'a', c.delay_cs), nullptr);
+    ASSERT_EQ(handler_count(), 1);
+    EXPECT_EQ((int32_t)handler_entry(0)->user, c.due_cs) << c.now_ms << " + " << c.delay_cs;
+    EXPECT_EQ(call_after_timer_interval(), c.interval_ms) << c.now_ms << " + " << c.delay_cs;
+    EXPECT_EQ(cancel_call_after(handler_fn(note_call), 'a'), nullptr);
+    EXPECT_EQ(call_after_timer_interval(), 0u);
+  }
+  EXPECT_EQ(ran, "") << "a registration runs nothing";
+}
+
+// Calls registered just before the wrap run when they fall due, before and
+// after it, in their order.
+TEST_F(TimedCallsOnTestClock, CallsRunAcrossTheWrap) {
+  clock_ms = WRAP_MS - 30;
+  clock_started = GetTickCount64();
+  clock_runs = true;
+  ASSERT_EQ(call_after(handler_fn(note_call), 'a', 20), nullptr);  // due at 17 after the wrap
+  ASSERT_EQ(call_after(handler_fn(note_call), 'b', 2), nullptr);   // due at -1, before it
+  EXPECT_EQ(call_after_timer_interval(), 20u);
+  wait_for_calls(2);
+  EXPECT_EQ(ran, "ba");
+  EXPECT_EQ(call_after_pending(), 0);
+  EXPECT_FALSE(call_after_timer_running());
+}
+
 int hook_calls;
-ErrorBlock *note_mouse(intptr_t, intptr_t, HWND, MOUSEHOOKSTRUCT *, int32_t message,
-                       int32_t *) {
+ErrorBlock *note_mouse(intptr_t, intptr_t, HWND, MOUSEHOOKSTRUCT *, int32_t message, int32_t *) {
   if (message == WM_MOUSEMOVE) {
     hook_calls++;
     ran += 'm';
