@@ -146,8 +146,14 @@ class PollLoop : public testing::Test {
   HWND window = nullptr;
 };
 
-void note_pre(intptr_t) { poll_log += 'p'; }
-void note_post(intptr_t) { poll_log += 'P'; }
+ErrorBlock *note_pre(intptr_t) {
+  poll_log += 'p';
+  return nullptr;
+}
+ErrorBlock *note_post(intptr_t) {
+  poll_log += 'P';
+  return nullptr;
+}
 ErrorBlock *note_queued(const WinMessage *m, intptr_t user, int32_t *claimed, intptr_t *result,
                         intptr_t *deflt) {
   char line[64];
@@ -165,16 +171,16 @@ ErrorBlock *note_key(HWND, intptr_t user, int32_t, int32_t *code) {
 }
 
 TEST_F(PollLoop, HandlersAndHooksAroundOneRead) {
-  handler_add(EV_PRE_POLL, 0, 0, 0, handler_fn(note_pre), nullptr);
-  handler_add(EV_POST_POLL, 0, 0, 0, handler_fn(note_post), nullptr);
-  handler_add(EV_QUEUE_ALL, 0, 0, 0, handler_fn(note_queued), nullptr);
+  handler_add<EV_PRE_POLL>(0, 0, 0, note_pre, nullptr);
+  handler_add<EV_POST_POLL>(0, 0, 0, note_post, nullptr);
+  handler_add<EV_QUEUE_ALL>(0, 0, 0, note_queued, nullptr);
   PostMessageA(window, WM_USER + 5, 0, 0);
   task_poll();
   EXPECT_EQ(poll_log, "pPq405:1/0 ") << "scratch words start at 1 and 0";
 }
 
 TEST_F(PollLoop, AClaimedKeyDownIsNeitherTranslatedNorDispatched) {
-  register_key(handler_fn(note_key), window, 1);
+  register_key(note_key, window, 1);
   post_key(window, 'A');
   task_poll();
   EXPECT_EQ(poll_log, "k4000041 ");
@@ -183,7 +189,7 @@ TEST_F(PollLoop, AClaimedKeyDownIsNeitherTranslatedNorDispatched) {
 }
 
 TEST_F(PollLoop, AnUnclaimedKeyDownComesBackAsItsCharacter) {
-  register_key(handler_fn(note_key), window, 0);
+  register_key(note_key, window, 0);
   post_key(window, 'A');
   task_poll();
   EXPECT_EQ(poll_log, "k4000041 ") << "seen once: not again when dispatched";
@@ -195,9 +201,9 @@ TEST_F(PollLoop, AnUnclaimedKeyDownComesBackAsItsCharacter) {
 }
 
 TEST_F(PollLoop, AQueueHookThatClaimsDropsTheMessage) {
-  register_key(handler_fn(note_key), window, 0);
-  handler_add(EV_QUEUE_MSG, WM_KEYDOWN, reinterpret_cast<intptr_t>(window), 1,
-              handler_fn(note_queued), nullptr);
+  register_key(note_key, window, 0);
+  handler_add<EV_QUEUE_MSG>(WM_KEYDOWN, reinterpret_cast<intptr_t>(window), 1, note_queued,
+                            nullptr);
   post_key(window, 'B');
   task_poll();
   EXPECT_EQ(poll_log, "q100:1/0 ") << "no key event";
@@ -207,9 +213,9 @@ TEST_F(PollLoop, AQueueHookThatClaimsDropsTheMessage) {
 
 TEST_F(PollLoop, DialogNavigationOnlyWithoutAMenuBar) {
   // A control for Tab to move to.
-  ASSERT_TRUE(CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 40,
-                              20, window, reinterpret_cast<HMENU>(1), nullptr, nullptr));
-  register_key(handler_fn(note_key), window, 0);
+  ASSERT_TRUE(CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 40, 20,
+                              window, reinterpret_cast<HMENU>(1), nullptr, nullptr));
+  register_key(note_key, window, 0);
   post_key(window, VK_TAB);
   task_poll();
   EXPECT_EQ(poll_log, "k4000009 ");
