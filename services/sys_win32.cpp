@@ -209,13 +209,6 @@ ErrorBlock *sys_sizeof_resource(HMODULE module, HRSRC found, DWORD *size) {
   return nullptr;
 }
 
-ErrorBlock *sys_enum_resource_names(HMODULE module, LPCSTR type, ENUMRESNAMEPROCA proc,
-                                    LONG_PTR param) {
-  if (!EnumResourceNamesA(module, type, proc, param))
-    return syserr_last("EnumResourceNames", nullptr);
-  return nullptr;
-}
-
 ErrorBlock *sys_resource_data(const char *name, const char *type, const void **data,
                               uint32_t *size) {
   *data = nullptr;
