@@ -14,6 +14,7 @@
 #include "toolkit/handlers.h"
 #include "toolkit/keys.h"
 #include "toolkit/task.h"
+#include "toolkit/timer.h"
 
 namespace {
 
@@ -177,6 +178,44 @@ TEST_F(PollLoop, HandlersAndHooksAroundOneRead) {
   PostMessageA(window, WM_USER + 5, 0, 0);
   task_poll();
   EXPECT_EQ(poll_log, "pPq405:1/0 ") << "scratch words start at 1 and 0";
+}
+
+ErrorBlock *failing_pre(intptr_t) {
+  poll_log += 'p';
+  return error_make(77, "The pre-poll handler failed.");
+}
+ErrorBlock *failing_timed(intptr_t) {
+  poll_log += 't';
+  return error_make(78, "The timed call failed.");
+}
+void CALLBACK keep_queue_busy(HWND, UINT, UINT_PTR, DWORD) {}
+
+TEST_F(PollLoop, PollAndTimedCallErrorsAreReported) {
+  const struct {
+    const char *name;
+    ErrorBlock *(*add)();
+    const char *text;
+  } cases[] = {
+      {"pre-poll", [] { return handler_add<EV_PRE_POLL>(0, 0, 0, failing_pre, nullptr); },
+       "The pre-poll handler failed."},
+      {"timed call", [] { return call_after(failing_timed, 0, 0); }, "The timed call failed."},
+  };
+  for (const auto &c : cases) {
+    ASSERT_EQ(handlers_init(), nullptr);
+    poll_log.clear();
+    ASSERT_EQ(c.add(), nullptr) << c.name;
+    seen = SeenBox{};
+    UINT_PTR reader = SetTimer(nullptr, 0, 20, read_box);
+    // The box's own loop may take every queued message; this timer keeps one
+    // coming for the poll loop's read.
+    UINT_PTR busy = SetTimer(nullptr, 0, 10, keep_queue_busy);
+    for (int turn = 0; turn < 50 && poll_log.empty(); turn++) task_poll();
+    KillTimer(nullptr, reader);
+    KillTimer(nullptr, busy);
+    ASSERT_FALSE(poll_log.empty()) << c.name;
+    EXPECT_EQ(seen.count, 1) << c.name;
+    EXPECT_EQ(seen.text, c.text) << c.name;
+  }
 }
 
 TEST_F(PollLoop, AClaimedKeyDownIsNeitherTranslatedNorDispatched) {
