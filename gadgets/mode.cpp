@@ -5,6 +5,7 @@
 #include "gadgets/coords.h"
 #include "gadgets/gstate.h"
 #include "gadgets/units.h"
+#include "services/sys_win32.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ void mode_set_resolution(int32_t dpi_x, int32_t dpi_y, int32_t height_px) {
 ErrorBlock *palette_select_desktop(HDC dc) {
   if (palette_display() && palettes.desktop) {
     SelectPalette(dc, palettes.desktop, FALSE);
-    RealizePalette(dc);
+    return sys_realize_palette(dc, nullptr);
   }
   return nullptr;
 }
@@ -172,13 +173,15 @@ int32_t palette_select_identity(HDC dc) {
 int32_t palette_query_new(HWND window) {
   if (mode.bits_per_pixel > 8) return 0;
   HDC dc = GetDC(window);
+  // A palette the system would not realize was not realized: 0.
+  bool realized = true;
   if (palettes.desktop) {
     SelectPalette(dc, palettes.desktop, FALSE);
-    RealizePalette(dc);
+    realized = sys_realize_palette(dc, nullptr) == nullptr;
   }
   read_system_colours(dc);
   ReleaseDC(window, dc);
-  return 1;
+  return realized ? 1 : 0;
 }
 
 void palette_changed(HWND window, HWND changed_by) {

@@ -5,12 +5,7 @@
 #include "toolkit/task.h"
 #include "toolkit/winproc.h"
 
-struct TemplateTableLink;
-
 namespace {
-
-// Head of the list of registered template tables; newest first.
-TemplateTableLink *template_tables = nullptr;
 
 // The system colour COLOR_BTNFACE as a class brush is its index + 1.
 HBRUSH button_face_brush() { return reinterpret_cast<HBRUSH>((INT_PTR)(COLOR_BTNFACE + 1)); }
@@ -18,7 +13,6 @@ HBRUSH button_face_brush() { return reinterpret_cast<HBRUSH>((INT_PTR)(COLOR_BTN
 }  // namespace
 
 ErrorBlock *templates_init() {
-  template_tables = nullptr;
   HINSTANCE instance = task_instance();
   WNDCLASSA task_class = {};
   task_class.style = CS_DBLCLKS;

@@ -1,5 +1,5 @@
-// The template registry and the toolkit's two window classes. For now only
-// the start-up part: the list of template tables and the class registration.
+// The toolkit's two window classes. For now only the start-up part: the
+// class registration (the template tables come with their first user).
 #ifndef ZARIR_GADGETS_TEMPLATE_H
 #define ZARIR_GADGETS_TEMPLATE_H
 
@@ -9,8 +9,8 @@
 #define TEMPLATE_TASK_CLASS "Task"
 #define TEMPLATE_GADGET_CLASS "abx"
 
-// Empties the list of template tables and registers the classes "Task" (with
-// the task's icon) and "abx". The first registration failure is returned
+// Registers the classes "Task" (with the task's icon) and "abx". The first registration failure is
+// returned
 // ("RegisterClass"); "abx" is not tried when "Task" failed.
 ErrorBlock *templates_init();
 
