@@ -1,6 +1,7 @@
 #include "bench/bench_image.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <vector>
@@ -16,7 +17,20 @@ int32_t le16(const std::vector<uint8_t> &d, size_t at) { return d[at] | d[at + 1
 
 }  // namespace
 
-std::string bench_image_path(const std::string &name) { return std::string(ZARIR_IMAGES_DIR) + "/" + name; }
+std::string bench_image_path(const std::string &name) {
+  std::string kept = std::string(ZARIR_IMAGES_DIR) + "/" + name;
+  if (access(kept.c_str(), R_OK) == 0) return kept;
+  // The big pictures are made from their PNGs on first use; the script
+  // prints the folder it wrote them to.
+  std::string folder;
+  if (FILE *p = popen("'" ZARIR_MAKE_PICTURES "'", "r")) {
+    char line[4096];
+    if (fgets(line, sizeof line, p)) folder = line;
+    if (pclose(p) != 0) folder.clear();
+  }
+  while (!folder.empty() && (folder.back() == '\n' || folder.back() == '\r')) folder.pop_back();
+  return folder.empty() ? kept : folder + "/" + name;
+}
 
 std::string bench_load(const std::string &path, TracerDocument *doc) {
   // Rows go straight from the file into the frame, so loading never holds a
@@ -55,7 +69,8 @@ std::string bench_load(const std::string &path, TracerDocument *doc) {
       fseek(f, offset, SEEK_SET);
       for (int32_t r = 0; r < height && problem.empty(); r++) {
         uint8_t *row = frame_row(frame, top_first ? r : height - 1 - r);
-        if (fread(row, 1, frame->row_stride, f) != (size_t)frame->row_stride) problem = path + ": truncated";
+        if (fread(row, 1, frame->row_stride, f) != (size_t)frame->row_stride)
+          problem = path + ": truncated";
       }
     }
     if (!problem.empty()) bitmap_free(&doc->bitmap);

@@ -14,7 +14,8 @@
 // the file was not read.
 std::string bench_load(const std::string &path, TracerDocument *doc);
 
-// The path of a sample picture by file name.
+// The path of a sample picture by file name: tests/data/images, or for the
+// big pictures build/pictures, made by scripts/make-pictures when missing.
 std::string bench_image_path(const std::string &name);
 
 // FNV-1a over the word count, every word and the four box values.

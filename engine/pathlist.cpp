@@ -15,7 +15,9 @@ const int32_t START_BYTES = PL_START_WORDS * 4;
 ErrorBlock *room_for(PathList *list, int32_t entry_words) {
   int32_t needed = entry_words == 1 ? list->word_count : list->word_count + entry_words;
   if (needed < list->capacity) return nullptr;
-  ErrorBlock *e = memblock_extend(&list->words, (int64_t)list->capacity * 4 + START_BYTES);
+  int64_t bytes = (int64_t)list->capacity * 4 + START_BYTES;
+  ErrorBlock *e =
+      list->words ? memblock_extend(&list->words, bytes) : memblock_alloc(&list->words, bytes);
   if (e) return e;
   list->capacity += PL_START_WORDS;
   return nullptr;
@@ -37,8 +39,13 @@ ErrorBlock *pl_start(PathList **slot) {
   list->word_count = 0;
   list->capacity = PL_START_WORDS;
   list->box_empty = 1;
-  if (list->words) return memblock_extend(&list->words, START_BYTES);
-  return memblock_alloc(&list->words, START_BYTES);
+  ErrorBlock *e = list->words ? memblock_extend(&list->words, START_BYTES)
+                              : memblock_alloc(&list->words, START_BYTES);
+  // Refused, a list that has no block has room for nothing, so the next
+  // entry asks for a block again; one that kept its old, larger block keeps
+  // room for 512 words as usual.
+  if (e && !list->words) list->capacity = 0;
+  return e;
 }
 
 ErrorBlock *pl_discard(PathList **slot) {

@@ -36,8 +36,8 @@ struct PathList {
 
 // Points the slot at the program's one PathList and empties it (capacity 512,
 // box empty), allocating or resizing its words block to 2048 bytes. On a
-// memory error the slot is still set and the list may be unusable; callers
-// discard it.
+// memory error the slot is still set and the list is empty: with no block
+// its capacity is 0 and the next entry asks for one; callers discard it.
 ErrorBlock *pl_start(PathList **slot);
 // Frees the words block and sets the slot to null.
 ErrorBlock *pl_discard(PathList **slot);

@@ -5,6 +5,7 @@
 #include "gadgets/coords.h"
 #include "gadgets/gstate.h"
 #include "gadgets/units.h"
+#include "services/sys_win32.h"
 
 namespace {
 
@@ -12,9 +13,8 @@ ScreenMode mode;
 PaletteState palettes;
 
 const uint32_t DESKTOP_DEFAULTS[DESKTOP_COLOURS] = {
-    0xFFFFFF00, 0xDDDDDD00, 0xBBBBBB00, 0x99999900, 0x77777700, 0x55555500,
-    0x33333300, 0x00000000, 0x99440000, 0x00EEEE00, 0x00CC0000, 0x0000DD00,
-    0xBBEEEE00, 0x00885500, 0x00BBFF00, 0xFFBB0000,
+    0xFFFFFF00, 0xDDDDDD00, 0xBBBBBB00, 0x99999900, 0x77777700, 0x55555500, 0x33333300, 0x00000000,
+    0x99440000, 0x00EEEE00, 0x00CC0000, 0x0000DD00, 0xBBEEEE00, 0x00885500, 0x00BBFF00, 0xFFBB0000,
 };
 
 uint32_t red_of(uint32_t w) { return (w >> 8) & 0xFF; }
@@ -125,8 +125,12 @@ const PaletteState *palette_current() { return &palettes; }
 
 void mode_read() {
   HDC ic = CreateICA("DISPLAY", nullptr, nullptr, nullptr);
+  // Without an information context the resolution reads as 0, which every
+  // conversion would divide by: the usual 96 dpi stands in.
   mode.dpi_x = GetDeviceCaps(ic, LOGPIXELSX);
   mode.dpi_y = GetDeviceCaps(ic, LOGPIXELSY);
+  if (mode.dpi_x <= 0) mode.dpi_x = 96;
+  if (mode.dpi_y <= 0) mode.dpi_y = 96;
   mode.width_px = GetSystemMetrics(SM_CXSCREEN);
   mode.height_px = GetSystemMetrics(SM_CYSCREEN);
   mode.width_units = px_to_units_x(mode.width_px);
@@ -156,7 +160,7 @@ void mode_set_resolution(int32_t dpi_x, int32_t dpi_y, int32_t height_px) {
 ErrorBlock *palette_select_desktop(HDC dc) {
   if (palette_display() && palettes.desktop) {
     SelectPalette(dc, palettes.desktop, FALSE);
-    RealizePalette(dc);
+    return sys_realize_palette(dc, nullptr);
   }
   return nullptr;
 }
@@ -169,13 +173,15 @@ int32_t palette_select_identity(HDC dc) {
 int32_t palette_query_new(HWND window) {
   if (mode.bits_per_pixel > 8) return 0;
   HDC dc = GetDC(window);
+  // A palette the system would not realize was not realized: 0.
+  bool realized = true;
   if (palettes.desktop) {
     SelectPalette(dc, palettes.desktop, FALSE);
-    RealizePalette(dc);
+    realized = sys_realize_palette(dc, nullptr) == nullptr;
   }
   read_system_colours(dc);
   ReleaseDC(window, dc);
-  return 1;
+  return realized ? 1 : 0;
 }
 
 void palette_changed(HWND window, HWND changed_by) {

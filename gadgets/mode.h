@@ -19,25 +19,25 @@ enum { DESKTOP_COLOURS = 16, SYSTEM_COLOURS_MAX = 256 };
 
 // Colour words here are 0xBBGGRR00: a Windows COLORREF shifted left by 8.
 struct ScreenMode {
-  int32_t dpi_x, dpi_y;              // LOGPIXELSX, LOGPIXELSY
-  int32_t width_px, height_px;       // the primary screen
-  int32_t width_units, height_units; // the same in toolkit units
-  int32_t bits_per_pixel;            // 15 counted as 16, 24 as 32
-  bool palette_based;                // RC_PALETTE
-  int32_t palette_size;              // SIZEPALETTE
-  int32_t colour_count;              // NUMCOLORS
+  int32_t dpi_x, dpi_y;               // LOGPIXELSX, LOGPIXELSY
+  int32_t width_px, height_px;        // the primary screen
+  int32_t width_units, height_units;  // the same in toolkit units
+  int32_t bits_per_pixel;             // 15 counted as 16, 24 as 32
+  bool palette_based;                 // RC_PALETTE
+  int32_t palette_size;               // SIZEPALETTE
+  int32_t colour_count;               // NUMCOLORS
   uint32_t desktop_colours[DESKTOP_COLOURS];
-  int32_t hscroll_height_units;      // a horizontal scroll bar's height
-  int32_t vscroll_width_units;       // a vertical scroll bar's width
+  int32_t hscroll_height_units;  // a horizontal scroll bar's height
+  int32_t vscroll_width_units;   // a vertical scroll bar's width
 };
 
 // Palette displays only (8 bits per pixel or fewer).
 struct PaletteState {
   uint32_t system_colours[SYSTEM_COLOURS_MAX];  // what the display shows exactly
   int32_t system_count;                         // entries filled in system_colours
-  int32_t nearest[DESKTOP_COLOURS];  // per desktop colour, its nearest system entry
-  bool nearest_valid;                // false on deeper displays
-  HPALETTE identity;                 // index i draws hardware entry i
+  int32_t nearest[DESKTOP_COLOURS];             // per desktop colour, its nearest system entry
+  bool nearest_valid;                           // false on deeper displays
+  HPALETTE identity;                            // index i draws hardware entry i
   HPALETTE desktop;
 };
 
@@ -55,11 +55,12 @@ void mode_read();
 void mode_set_resolution(int32_t dpi_x, int32_t dpi_y, int32_t height_px);
 
 // Selects (and realizes) the desktop palette into dc on a palette display of
-// 8 bits or fewer; nothing otherwise. Always null.
+// 8 bits or fewer; nothing otherwise. The failure of RealizePalette, else null.
 ErrorBlock *palette_select_desktop(HDC dc);
 // Selects the identity palette without realizing it, on such displays. 0.
 int32_t palette_select_identity(HDC dc);
-// WM_QUERYNEWPALETTE: 1 when the desktop palette was realized, else 0.
+// WM_QUERYNEWPALETTE: 1 when the desktop palette was realized (or there is
+// none to realize on a display of 8 bits or fewer), else 0.
 int32_t palette_query_new(HWND window);
 // WM_PALETTECHANGED: rereads the system colours unless changed_by is window.
 void palette_changed(HWND window, HWND changed_by);

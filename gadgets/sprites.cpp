@@ -1,12 +1,14 @@
 #include "gadgets/sprites.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
+#include "services/filetype.h"
 #include "services/memblock.h"
+#include "services/reg.h"
 #include "services/stream.h"
 #include "services/sys_win32.h"
+#include "services/text.h"
 #include "toolkit/task.h"
 
 namespace {
@@ -32,54 +34,70 @@ uint32_t word_at(const uint8_t *p) {
   return w;
 }
 
+// Walks `count` sprites from the start of data: each must hold at least its
+// own size word and lie inside the data. *used gets the bytes they take.
+// Error 3 when they do not fit; nothing is changed either way.
+ErrorBlock *check_sprites(const uint8_t *data, uint32_t length, uint32_t count, uint32_t *used) {
+  uint32_t at = 0;
+  for (uint32_t i = 0; i < count; i++) {
+    if (length - at < 4) return error_raise(ERR_READ);
+    uint32_t size = word_at(data + at);
+    if (size < 4 || size > length - at) return error_raise(ERR_READ);
+    at += size;
+  }
+  *used = at;
+  return nullptr;
+}
+
+// Appends checked sprites: room first (the area is unchanged when that
+// fails), then the copy, the count and the free offset.
+ErrorBlock *append_checked(const uint8_t *sprites, uint32_t bytes, uint32_t count, uint32_t room) {
+  if (ErrorBlock *e = make_room(room)) return e;
+  memcpy(reinterpret_cast<uint8_t *>(area) + area[AREA_FREE], sprites, bytes);
+  area[AREA_COUNT] += count;
+  area[AREA_FREE] += bytes;
+  return nullptr;
+}
+
 // A sprite file's sprites, already in memory: count, first offset and free
-// offset (counted as in an area), then the sprites. Each sprite is checked
-// against the end of the data before it is copied.
+// offset (counted as in an area), then the sprites. All of them are checked
+// against the end of the data before the area changes.
 ErrorBlock *append_from_memory(const uint8_t *data, uint32_t length) {
   if (length < 12) return error_raise(ERR_READ);
   uint32_t count = word_at(data);
   uint32_t first = word_at(data + 4);
   if (first < 4 || first - 4 > length) return error_raise(ERR_READ);
-  uint32_t at = first - 4;
-  if (ErrorBlock *e = make_room(length)) return e;
-  for (uint32_t i = 0; i < count; i++) {
-    if (length - at < 4) return error_raise(ERR_READ);
-    uint32_t size = word_at(data + at);
-    if (size < 4 || size > length - at) return error_raise(ERR_READ);
-    memcpy(reinterpret_cast<uint8_t *>(area) + area[AREA_FREE], data + at, size);
-    area[AREA_COUNT]++;
-    area[AREA_FREE] += size;
-    at += size;
-  }
-  return nullptr;
+  const uint8_t *sprites = data + (first - 4);
+  uint32_t used = 0;
+  if (ErrorBlock *e = check_sprites(sprites, length - (first - 4), count, &used)) return e;
+  return append_checked(sprites, used, count, length);
 }
 
+// The file is read whole into a block of its own and checked there: its
+// header must fit its length and its sprite count must fill exactly the
+// bytes between the first and the free offset. Only then does the area
+// change, so a short or lying file leaves it as it was.
 ErrorBlock *append_from_file(const char *path, uint32_t length) {
   SysHandle file = SYS_INVALID_HANDLE;
+  uint8_t *sprites = nullptr;
   ErrorBlock *e = fs_open_file(path, 'r', &file);
   uint32_t header[3] = {};
   if (!e) e = fs_read_block(file, header, sizeof header);
-  uint32_t first = header[1], free_at = header[2];
-  if (!e && (first < 4 || free_at < first || free_at - first > length))
+  uint32_t count = header[0], first = header[1], free_at = header[2];
+  if (!e && (length > INT32_MAX || first < 4 || free_at < first || free_at - first > length ||
+             first - 4 > length - (free_at - first)))
     e = error_raise(ERR_READ);
   uint32_t bytes = free_at - first;
-  if (!e) e = make_room(bytes);
+  if (!e) e = memblock_alloc(&sprites, (int64_t)bytes + 1);
   if (!e) e = fs_seek(file, (int32_t)(first - 4));
-  if (!e) e = fs_read_block(file, reinterpret_cast<uint8_t *>(area) + area[AREA_FREE],
-                            (int32_t)bytes);
-  if (!e) {
-    area[AREA_COUNT] += header[0];
-    area[AREA_FREE] += bytes;
-  }
+  if (!e) e = fs_read_block(file, sprites, (int32_t)bytes);
   if (file != SYS_INVALID_HANDLE) e = fs_close_file(file, e);
+  uint32_t used = 0;
+  if (!e) e = check_sprites(sprites, bytes, count, &used);
+  if (!e && used != bytes) e = error_raise(ERR_READ);
+  if (!e) e = append_checked(sprites, bytes, count, bytes);
+  memblock_free(&sprites);
   return e;
-}
-
-// "Sprites.spr" gives "Sprites22.spr".
-void name_with_22(const char *name, char *out, size_t size) {
-  const char *dot = strrchr(name, '.');
-  int stem = dot ? (int)(dot - name) : (int)strlen(name);
-  snprintf(out, size, "%.*s22%s", stem, name, dot ? dot : "");
 }
 
 }  // namespace
@@ -101,10 +119,12 @@ ErrorBlock *sprites_load(const char *directory, const char *name) {
     if (sys_resource_data(name, "Sprites", &data, &length)) return nullptr;
     return append_from_memory(static_cast<const uint8_t *>(data), length);
   }
-  char name22[260], path[260], path22[260];
-  name_with_22(name, name22, sizeof name22);
-  snprintf(path, sizeof path, "%s\\%s", directory, name);
-  snprintf(path22, sizeof path22, "%s\\%s", directory, name22);
+  // An over-long name or directory is error 30, never a path cut short.
+  char name22[PATH_BYTES], path[PATH_BYTES], path22[PATH_BYTES];
+  if (ErrorBlock *e = fs_join(path, sizeof path, directory, name)) return e;
+  if (ErrorBlock *e = xzstrncpyu(name22, name, sizeof name22)) return e;
+  if (ErrorBlock *e = fs_insert_before_ext(name22, sizeof name22, "22")) return e;
+  if (ErrorBlock *e = fs_join(path22, sizeof path22, directory, name22)) return e;
   int32_t kind = 0, kind22 = 0;
   fs_kind(path, &kind);
   fs_kind(path22, &kind22);

@@ -12,7 +12,10 @@ int32_t muldiv(int32_t a, int32_t b, int32_t c) {
   return (int32_t)q;
 }
 
-int32_t muldiv_trunc(int32_t a, int32_t b, int32_t c) { return (int32_t)((int64_t)a * b / c); }
+int32_t muldiv_trunc(int32_t a, int32_t b, int32_t c) {
+  if (c == 0) return -1;
+  return (int32_t)((int64_t)a * b / c);
+}
 
 namespace {
 
@@ -21,13 +24,16 @@ struct UnitsScreen {
   int32_t dpi_y;
 };
 
-UnitsScreen screen = {96, 96};
+const int32_t MODEL_DPI = 96;
+
+UnitsScreen screen = {MODEL_DPI, MODEL_DPI};
 
 }  // namespace
 
 void units_screen_set(int32_t dpi_x, int32_t dpi_y) {
-  screen.dpi_x = dpi_x;
-  screen.dpi_y = dpi_y;
+  // Every conversion divides by the resolution, so it is never 0.
+  screen.dpi_x = dpi_x > 0 ? dpi_x : MODEL_DPI;
+  screen.dpi_y = dpi_y > 0 ? dpi_y : MODEL_DPI;
 }
 
 int32_t units_screen_dpi_x() { return screen.dpi_x; }

@@ -28,3 +28,24 @@ zarir_install_missing() {
   $sudo apt-get update -qq
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
+
+# Makes the Wine prefix $WINEPREFIX ready for the tests, once, under a lock so
+# that parallel tests do not race: created by wineboot, and with Wine's
+# automatic debugger switched off. Otherwise a test program that crashes
+# starts the debugger, which waits for ever, and the test hangs until its
+# timeout instead of failing at once.
+zarir_wine_prepare() {
+  local wine=/usr/lib/wine/wine64
+  [ -f "$WINEPREFIX/.zarir-prepared" ] && return 0
+  mkdir -p "$WINEPREFIX"
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/.zarir-prepared" ]; then
+      [ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot -i >/dev/null 2>&1
+      "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+        /v Debugger /d false /f >/dev/null 2>&1
+      /usr/lib/wine/wineserver -w
+      touch "$WINEPREFIX/.zarir-prepared"
+    fi
+  ) 9>"$WINEPREFIX.lock"
+}

@@ -96,7 +96,7 @@ ErrorBlock *load_file(const char *directory, const char *name) {
   char path[PATH_BYTES];
   if (ErrorBlock *e = fs_join(path, sizeof path, directory, name)) return e;
   FileInfo info;
-  fs_info(path, &info);
+  if (ErrorBlock *e = fs_info(path, &info)) return e;
   // A directory where the file should be is as good as no file.
   if (info.kind != FS_KIND_FILE) {
     if (store_used == 0) return error_make(ERR_NOT_FOUND, "Messages file not found.");
@@ -118,8 +118,10 @@ ErrorBlock *load_file(const char *directory, const char *name) {
 ErrorBlock *load_resource(const char *name) {
   const void *data;
   uint32_t size;
-  // A program without the resource simply has no messages of its own.
-  if (sys_resource_data(name, "MESSAGES", &data, &size)) return nullptr;
+  // A program without the resource simply has no messages of its own; one
+  // that has it but cannot load it gets the system's error.
+  if (!sys_resource_exists(name, "MESSAGES")) return nullptr;
+  if (ErrorBlock *e = sys_resource_data(name, "MESSAGES", &data, &size)) return e;
   return messages_load_memory(static_cast<const char *>(data), size);
 }
 

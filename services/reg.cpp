@@ -30,8 +30,10 @@ bool equals_nocase(const char *text, int length, const char *name) {
 const int REFERENCE_BYTES = 1024;
 
 // Expands one reference (the text between "<" and ">") into out, which has
-// room bytes. True when it counts as expanded; *length gets the characters.
-bool expand_reference(const char *text, size_t text_length, char *out, int room, size_t *length) {
+// room bytes. True when it counts as expanded; *length gets the characters,
+// and *cut is set when the expansion did not fit whole.
+bool expand_reference(const char *text, size_t text_length, char *out, int room, size_t *length,
+                      bool *cut) {
   char aside[REFERENCE_BYTES];
   size_t n = text_length < sizeof aside - 1 ? text_length : sizeof aside - 1;
   memcpy(aside, text, n);
@@ -39,7 +41,8 @@ bool expand_reference(const char *text, size_t text_length, char *out, int room,
   if (aside[0] == '%') {
     char line[REFERENCE_BYTES];
     text_copy_line(line, aside, sizeof line);
-    sys_expand_environment(line, out, static_cast<uint32_t>(room));
+    uint32_t needed = sys_expand_environment(line, out, static_cast<uint32_t>(room));
+    if (needed >= static_cast<uint32_t>(room)) *cut = true;
     *length = strlen(out);
     return true;
   }
@@ -114,12 +117,21 @@ ErrorBlock *fs_expand_path(const char *source, char *destination, int size) {
   if (size < 1) return nullptr;
   char *out = destination;
   char *last = destination + size - 1;  // where the terminator must fit
+  // A path cut to fit would name some other file: the caller gets an error
+  // instead of the cut path.
+  bool cut = false;
+  auto put = [&](char c) {
+    if (out < last)
+      *out++ = c;
+    else
+      cut = true;
+  };
   const char *s = source;
   while (*s) {
     if (*s == '"') {
       s++;
     } else if (s[0] == '<' && s[1] == '<') {
-      if (out < last) *out++ = '<';
+      put('<');
       s += 2;
     } else if (*s == '<') {
       // Try each ">" in turn: a reference that cannot be expanded grows to
@@ -128,7 +140,7 @@ ErrorBlock *fs_expand_path(const char *source, char *destination, int size) {
       for (const char *close = strchr(s + 1, '>'); close; close = strchr(close + 1, '>')) {
         size_t length = 0;
         if (expand_reference(s + 1, static_cast<size_t>(close - s - 1), out,
-                             static_cast<int>(last - out + 1), &length)) {
+                             static_cast<int>(last - out + 1), &length, &cut)) {
           out += length;
           s = close + 1;
           expanded = true;
@@ -136,20 +148,23 @@ ErrorBlock *fs_expand_path(const char *source, char *destination, int size) {
         }
       }
       if (!expanded) {
-        if (out < last) *out++ = '<';
+        put('<');
         s++;
       }
     } else {
-      if (out < last) *out++ = *s;
+      put(*s);
       s++;
     }
   }
   *out = '\0';
 
-  if (text_compare_nocase(fs_extension(destination), "lnk") == 0) {
+  if (!cut && text_compare_nocase(fs_extension(destination), "lnk") == 0) {
     char target[260];
     sys_resolve_shortcut(destination, target);
-    if (target[0]) text_copy_bounded(destination, target, size);
+    if (target[0]) {
+      if (strlen(target) >= static_cast<size_t>(size)) cut = true;
+      text_copy_bounded(destination, target, size);
+    }
   }
-  return nullptr;
+  return cut ? error_raisef(ERR_MAX_STRING, "fs_expand_path") : nullptr;
 }

@@ -15,7 +15,9 @@ enum { PATH_BYTES = 260 };  // 259 characters and the terminator
 
 // Expands source into destination (size bytes; callers give PATH_BYTES),
 // always terminated. A reference that cannot be expanded stays in the path as
-// written, so the later open fails naming it. Always null.
+// written, so the later open fails naming it. A path whose expansion does not
+// fit (also a shortcut's target) gives error 30 ("fs_expand_path"); the
+// destination then holds what fitted, which names no file to be used.
 ErrorBlock *fs_expand_path(const char *source, char *destination, int size);
 
 // The root named by the first length characters of text ("HKEY_CURRENT_USER"

@@ -54,7 +54,7 @@ int64_t fs_time_stamp(uint64_t file_time) {
 
 ErrorBlock *fs_open_file(const char *path, char mode, SysHandle *handle) {
   char expanded[PATH_BYTES];
-  fs_expand_path(path, expanded, sizeof expanded);
+  if (ErrorBlock *e = fs_expand_path(path, expanded, sizeof expanded)) return e;
   return fs_open_file_as_given(expanded, mode, handle);
 }
 
@@ -76,7 +76,20 @@ ErrorBlock *fs_close_file(SysHandle handle, ErrorBlock *earlier) {
   return earlier ? earlier : e;
 }
 
+namespace {
+
+int32_t transfer_limit = -1;
+
+int32_t limited(int32_t count) {
+  return transfer_limit >= 0 && count > transfer_limit ? transfer_limit : count;
+}
+
+}  // namespace
+
+void fs_limit_transfers(int32_t bytes) { transfer_limit = bytes; }
+
 ErrorBlock *fs_read_some(SysHandle handle, void *buffer, int32_t count, int32_t *done) {
+  count = limited(count);
   uint32_t n = 0;
   ErrorBlock *e = sys_read_file(handle, buffer, count > 0 ? static_cast<uint32_t>(count) : 0, &n);
   *done = static_cast<int32_t>(n);
@@ -99,7 +112,8 @@ ErrorBlock *fs_write_block(SysHandle handle, const void *buffer, int32_t count) 
   const uint8_t *p = static_cast<const uint8_t *>(buffer);
   while (count > 0) {
     uint32_t n = 0;
-    if (ErrorBlock *e = sys_write_file(handle, p, static_cast<uint32_t>(count), &n)) return e;
+    if (ErrorBlock *e = sys_write_file(handle, p, static_cast<uint32_t>(limited(count)), &n))
+      return e;
     if (n == 0) return error_raise(ERR_WRITE);
     p += n;
     count -= static_cast<int32_t>(n);
@@ -128,8 +142,8 @@ ErrorBlock *fs_load(const char *path, void *buffer, int64_t size, int32_t *lengt
 
 ErrorBlock *fs_info(const char *path, FileInfo *info) {
   char expanded[PATH_BYTES];
-  fs_expand_path(path, expanded, sizeof expanded);
   info->kind = FS_KIND_NONE;
+  if (ErrorBlock *e = fs_expand_path(path, expanded, sizeof expanded)) return e;
   SysFindData found;
   SysHandle search;
   // Any failure of the lookup means there is nothing usable of that name.
@@ -185,8 +199,7 @@ ErrorBlock *stream_open(const char *path, char mode, int32_t buffer_size, Stream
   return open_stream(path, mode, buffer_size, true, stream);
 }
 
-ErrorBlock *stream_open_as_given(const char *path, char mode, int32_t buffer_size,
-                                 Stream *stream) {
+ErrorBlock *stream_open_as_given(const char *path, char mode, int32_t buffer_size, Stream *stream) {
   return open_stream(path, mode, buffer_size, false, stream);
 }
 

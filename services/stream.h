@@ -48,7 +48,9 @@ int64_t fs_time_stamp(uint64_t file_time);
 
 // Opens the expanded path, sharing reads. 'r' an existing file for reading;
 // 'u' reading and writing, created if absent; anything else ('w') reading and
-// writing, truncated or created. *handle is SYS_INVALID_HANDLE on failure.
+// writing, truncated or created. *handle is SYS_INVALID_HANDLE on failure. A
+// path longer than 259 characters once expanded is error 30 and opens
+// nothing.
 ErrorBlock *fs_open_file(const char *path, char mode, SysHandle *handle);
 // The same without expansion: the path names the file exactly (a name on the
 // command line, where "<" and ">" are no references).
@@ -61,6 +63,10 @@ ErrorBlock *fs_read_some(SysHandle handle, void *buffer, int32_t count, int32_t 
 ErrorBlock *fs_read_block(SysHandle handle, void *buffer, int32_t count);
 // Writes all count bytes; a write of no bytes is error 4.
 ErrorBlock *fs_write_block(SysHandle handle, const void *buffer, int32_t count);
+// Test seam: from now on every read and write call of the primitives above
+// moves at most bytes bytes; 0 makes each call move nothing, as a device
+// that takes no more data does. Negative: no limit (the default).
+void fs_limit_transfers(int32_t bytes);
 // Sets the file position to offset bytes from the start.
 ErrorBlock *fs_seek(SysHandle handle, int32_t offset);
 // Reads a whole file (of fs_info's length) into buffer, which holds size
@@ -68,7 +74,8 @@ ErrorBlock *fs_seek(SysHandle handle, int32_t offset);
 // nothing is read. A path naming nothing or a directory reads nothing and
 // succeeds. *length (if asked) gets the bytes read.
 ErrorBlock *fs_load(const char *path, void *buffer, int64_t size, int32_t *length);
-// What the expanded path names; a failed lookup is success with kind 0.
+// What the expanded path names; a failed lookup is success with kind 0. A
+// path longer than 259 characters once expanded is error 30 (kind 0).
 ErrorBlock *fs_info(const char *path, FileInfo *info);
 // From the path's attributes, no expansion: 0 when they cannot be read (or
 // path is null), 2 a directory, 1 otherwise. Always null.
@@ -79,8 +86,7 @@ ErrorBlock *fs_kind(const char *path, int32_t *kind);
 // opened). On failure nothing stays allocated or open.
 ErrorBlock *stream_open(const char *path, char mode, int32_t buffer_size, Stream *stream);
 // The same with the path opened exactly as given (fs_open_file_as_given).
-ErrorBlock *stream_open_as_given(const char *path, char mode, int32_t buffer_size,
-                                 Stream *stream);
+ErrorBlock *stream_open_as_given(const char *path, char mode, int32_t buffer_size, Stream *stream);
 // Always closes and frees; returns earlier if given, else the first error of
 // closing.
 ErrorBlock *stream_close(Stream *stream, ErrorBlock *earlier);

@@ -183,6 +183,19 @@ ErrorBlock *sys_reg_close_key(SysKey key);
 // result is error 1813 reported as FindResource.
 ErrorBlock *sys_resource_data(const char *name, const char *type, const void **data,
                               uint32_t *size);
+// Whether the program has the resource (FindResource finds it); on POSIX
+// never.
+bool sys_resource_exists(const char *name, const char *type);
+// Test seam: sys_resource_data fails at one step of a resource it found, as
+// the system would: SYS_RESOURCE_STEP_LOAD (LoadResource), _SIZE
+// (SizeofResource) or _LOCK (LockResource); _NONE for none (the default).
+enum SysResourceStep {
+  SYS_RESOURCE_STEP_NONE,
+  SYS_RESOURCE_STEP_LOAD,
+  SYS_RESOURCE_STEP_SIZE,
+  SYS_RESOURCE_STEP_LOCK,
+};
+void sys_resource_refuse(SysResourceStep step);
 
 // ---------------------------------------------------------------- shell
 // The target of a shell shortcut file, through the shell-link object, into
@@ -203,6 +216,8 @@ ErrorBlock *sys_set_environment(const char *name, const char *value);
 // ---------------------------------------------------------------- misc
 // Milliseconds since the system started (GetTickCount); wraps around.
 uint32_t sys_tick_ms();
+// The same without the wrap (GetTickCount64; a 64-bit monotonic clock).
+uint64_t sys_tick_ms64();
 // The usable size the C run-time's heap reports for a block from malloc.
 size_t sys_heap_block_size(void *block);
 // Clears count bytes.

@@ -415,6 +415,10 @@ ErrorBlock *sys_reg_close_key(SysKey key) {
   return syserr_code(SYS_ERROR_INVALID_HANDLE, "RegCloseKey", nullptr);
 }
 
+bool sys_resource_exists(const char *, const char *) { return false; }
+
+void sys_resource_refuse(SysResourceStep) {}
+
 ErrorBlock *sys_resource_data(const char *name, const char *type, const void **data,
                               uint32_t *size) {
   *data = nullptr;
@@ -468,11 +472,12 @@ ErrorBlock *sys_set_environment(const char *name, const char *value) {
   return nullptr;
 }
 
-uint32_t sys_tick_ms() {
+uint32_t sys_tick_ms() { return static_cast<uint32_t>(sys_tick_ms64()); }
+
+uint64_t sys_tick_ms64() {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u +
-                               static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+  return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
 }
 
 size_t sys_heap_block_size(void *block) { return malloc_usable_size(block); }

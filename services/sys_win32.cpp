@@ -216,6 +216,24 @@ ErrorBlock *sys_enum_resource_names(HMODULE module, LPCSTR type, ENUMRESNAMEPROC
   return nullptr;
 }
 
+namespace {
+
+SysResourceStep refused_step = SYS_RESOURCE_STEP_NONE;
+
+// The failure the system gives for a resource whose data cannot be had.
+ErrorBlock *refused(const char *call) {
+  SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+  return syserr_last(call, nullptr);
+}
+
+}  // namespace
+
+void sys_resource_refuse(SysResourceStep step) { refused_step = step; }
+
+bool sys_resource_exists(const char *name, const char *type) {
+  return FindResourceA(GetModuleHandleA(nullptr), name, type) != nullptr;
+}
+
 ErrorBlock *sys_resource_data(const char *name, const char *type, const void **data,
                               uint32_t *size) {
   *data = nullptr;
@@ -225,11 +243,23 @@ ErrorBlock *sys_resource_data(const char *name, const char *type, const void **d
   HGLOBAL loaded;
   DWORD bytes = 0;
   ErrorBlock *e = sys_find_resource(module, name, type, &found);
-  if (!e) e = sys_load_resource(module, found, &loaded);
-  if (!e) e = sys_sizeof_resource(module, found, &bytes);
+  if (!e) {
+    e = refused_step == SYS_RESOURCE_STEP_LOAD ? refused("LoadResource")
+                                               : sys_load_resource(module, found, &loaded);
+  }
+  if (!e) {
+    e = refused_step == SYS_RESOURCE_STEP_SIZE ? refused("SizeofResource")
+                                               : sys_sizeof_resource(module, found, &bytes);
+  }
   if (e) return e;
-  *data = sys_lock_resource(loaded);
-  *size = *data ? bytes : 0;
+  const void *locked = refused_step == SYS_RESOURCE_STEP_LOCK ? nullptr : sys_lock_resource(loaded);
+  // No data for a resource with a size is a failure, not an empty resource.
+  if (!locked && bytes > 0) {
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return syserr_last_always("LockResource", "(%s)", name);
+  }
+  *data = locked;
+  *size = locked ? bytes : 0;
   return nullptr;
 }
 
@@ -281,5 +311,7 @@ ErrorBlock *sys_set_environment(const char *name, const char *value) {
 // ---------------------------------------------------------------- misc
 
 uint32_t sys_tick_ms() { return GetTickCount(); }
+
+uint64_t sys_tick_ms64() { return GetTickCount64(); }
 
 size_t sys_heap_block_size(void *block) { return _msize(block); }

@@ -26,36 +26,8 @@ ErrorBlock *sys_get_client_rect(HWND window, RECT *rect) {
   return nullptr;
 }
 
-ErrorBlock *sys_get_window_rect(HWND window, RECT *rect) {
-  if (!GetWindowRect(window, rect)) return syserr_last("GetWindowRect", nullptr);
-  return nullptr;
-}
-
-ErrorBlock *sys_scroll_window_ex(HWND window, int dx, int dy, const RECT *scroll, const RECT *clip,
-                                 HRGN update, RECT *update_rect, UINT flags, int *result) {
-  int r = ScrollWindowEx(window, dx, dy, scroll, clip, update, update_rect, flags);
-  give(result, r);
-  if (r == 0) return syserr_last("ScrollWindowEx", nullptr);
-  return nullptr;
-}
-
 ErrorBlock *sys_get_cursor_pos(POINT *point) {
   if (!GetCursorPos(point)) return syserr_last("GetCursorPos", nullptr);
-  return nullptr;
-}
-
-ErrorBlock *sys_create_dialog_indirect(HINSTANCE instance, LPCDLGTEMPLATEA dialog_template,
-                                       HWND parent, DLGPROC proc, LPARAM param, HWND *dialog) {
-  HWND made = CreateDialogIndirectParamA(instance, dialog_template, parent, proc, param);
-  give(dialog, made);
-  // A window procedure that refuses WM_CREATE fails the call without setting
-  // an error code: still a failure, never a success without a window.
-  if (!made) return syserr_last_always("CreateDialogIndirect", nullptr);
-  return nullptr;
-}
-
-ErrorBlock *sys_set_window_text(HWND window, const char *text) {
-  if (!SetWindowTextA(window, text)) return syserr_last_always("SetWindowText", nullptr);
   return nullptr;
 }
 
@@ -64,24 +36,11 @@ ErrorBlock *sys_destroy_window(HWND window) {
   return nullptr;
 }
 
-ErrorBlock *sys_set_window_pos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags) {
-  if (!SetWindowPos(window, after, x, y, cx, cy, flags))
-    return syserr_last("SetWindowPos", nullptr);
-  return nullptr;
-}
-
 ErrorBlock *sys_get_window_long_ptr(HWND window, int index, LONG_PTR *value) {
   LONG_PTR v =
       IsWindowUnicode(window) ? GetWindowLongPtrW(window, index) : GetWindowLongPtrA(window, index);
   give(value, v);
   if (v == 0) return syserr_last("GetWindowLongPtr", nullptr);
-  return nullptr;
-}
-
-ErrorBlock *sys_get_window_long(HWND window, int index, LONG *value) {
-  LONG v = IsWindowUnicode(window) ? GetWindowLongW(window, index) : GetWindowLongA(window, index);
-  give(value, v);
-  if (v == 0) return syserr_last("GetWindowLong", nullptr);
   return nullptr;
 }
 
@@ -117,16 +76,6 @@ ErrorBlock *sys_get_dlg_item(HWND dialog, int id, HWND *item) {
   return nullptr;
 }
 
-ErrorBlock *sys_release_capture() {
-  if (!ReleaseCapture()) return syserr_last("ReleaseCapture", nullptr);
-  return nullptr;
-}
-
-ErrorBlock *sys_client_to_screen(HWND window, POINT *point) {
-  if (!ClientToScreen(window, point)) return syserr_last("ClientToScreen", nullptr);
-  return nullptr;
-}
-
 ErrorBlock *sys_screen_to_client(HWND window, POINT *point) {
   if (!ScreenToClient(window, point)) return syserr_last("ScreenToClient", nullptr);
   return nullptr;
@@ -143,25 +92,6 @@ ErrorBlock *sys_get_message(MSG *msg, HWND window, UINT first, UINT last, BOOL *
   BOOL r = GetMessageA(msg, window, first, last);
   give(result, r);
   if (r == -1) return syserr_last("GetMessage", nullptr);
-  return nullptr;
-}
-
-ErrorBlock *sys_get_message_w(MSG *msg, HWND window, UINT first, UINT last, BOOL *result) {
-  BOOL r = GetMessageW(msg, window, first, last);
-  give(result, r);
-  if (r == -1) return syserr_last("GetMessageW", nullptr);
-  return nullptr;
-}
-
-ErrorBlock *sys_set_menu(HWND window, HMENU menu) {
-  if (!SetMenu(window, menu)) return syserr_last("SetMenu", nullptr);
-  return nullptr;
-}
-
-ErrorBlock *sys_load_menu_indirect(const void *menu_template, HMENU *menu) {
-  HMENU made = LoadMenuIndirectA(menu_template);
-  give(menu, made);
-  if (!made) return syserr_last("LoadMenuIndirect", nullptr);
   return nullptr;
 }
 
@@ -188,27 +118,8 @@ ErrorBlock *sys_delete_enh_metafile(HENHMETAFILE metafile) {
   return nullptr;
 }
 
-ErrorBlock *sys_set_window_ext_ex(HDC dc, int x, int y, SIZE *previous) {
-  if (!SetWindowExtEx(dc, x, y, previous))
-    return syserr_fixed(GRAPHICS_ERROR, "SetWindowExtEx", nullptr);
-  return nullptr;
-}
-
 ErrorBlock *sys_move_to_ex(HDC dc, int x, int y, POINT *previous) {
   if (!MoveToEx(dc, x, y, previous)) return syserr_fixed(GRAPHICS_ERROR, "MoveToEx", nullptr);
-  return nullptr;
-}
-
-ErrorBlock *sys_set_text_align(HDC dc, UINT align, UINT *previous) {
-  UINT old = SetTextAlign(dc, align);
-  give(previous, old);
-  if (old == GDI_ERROR) return syserr_fixed(GRAPHICS_ERROR, "SetTextAlign", nullptr);
-  return nullptr;
-}
-
-ErrorBlock *sys_get_text_extent_point32(HDC dc, LPCSTR text, int length, SIZE *size) {
-  if (!GetTextExtentPoint32A(dc, text, length, size))
-    return syserr_fixed(GRAPHICS_ERROR, "GetTextExtentPoint32", nullptr);
   return nullptr;
 }
 
@@ -226,36 +137,71 @@ ErrorBlock *sys_select_object(HDC dc, HGDIOBJ object, HGDIOBJ *previous) {
   return nullptr;
 }
 
-ErrorBlock *sys_get_object(HGDIOBJ object, int size, void *out, int *bytes) {
-  int n = GetObjectA(object, size, out);
-  give(bytes, n);
-  if (n == 0) return syserr_fixed(GRAPHICS_ERROR, "GetObject", nullptr);
-  return nullptr;
-}
-
 ErrorBlock *sys_delete_object(HGDIOBJ object) {
   if (!DeleteObject(object)) return syserr_fixed(GRAPHICS_ERROR, "DeleteObject", nullptr);
   return nullptr;
 }
 
-ErrorBlock *sys_set_text_color(HDC dc, COLORREF colour, COLORREF *previous) {
-  COLORREF old = SetTextColor(dc, colour);
-  give(previous, old);
-  if (old == CLR_INVALID) return syserr_fixed(GRAPHICS_ERROR, "SetTextColor", nullptr);
+ErrorBlock *sys_get_dc(HWND window, HDC *dc) {
+  HDC got = GetDC(window);
+  give(dc, got);
+  if (!got) return syserr_fixed(GRAPHICS_ERROR, "GetDC", nullptr);
   return nullptr;
 }
 
-ErrorBlock *sys_set_bk_color(HDC dc, COLORREF colour, COLORREF *previous) {
-  COLORREF old = SetBkColor(dc, colour);
-  give(previous, old);
-  if (old == CLR_INVALID) return syserr_fixed(GRAPHICS_ERROR, "SetBkColor", nullptr);
+ErrorBlock *sys_release_dc(HWND window, HDC dc) {
+  if (!ReleaseDC(window, dc)) return syserr_fixed(GRAPHICS_ERROR, "ReleaseDC", nullptr);
   return nullptr;
 }
 
-ErrorBlock *sys_create_font_indirect(const LOGFONTA *font, HFONT *created) {
-  HFONT made = CreateFontIndirectA(font);
-  give(created, made);
-  if (!made) return syserr_fixed(GRAPHICS_ERROR, "CreateFontIndirect", nullptr);
+ErrorBlock *sys_create_pen(int style, int width, COLORREF colour, HPEN *pen) {
+  HPEN made = CreatePen(style, width, colour);
+  give(pen, made);
+  if (!made) return syserr_fixed(GRAPHICS_ERROR, "CreatePen", nullptr);
+  return nullptr;
+}
+
+ErrorBlock *sys_create_bitmap(int width, int height, UINT planes, UINT bits_per_pixel,
+                              const void *bits, HBITMAP *bitmap) {
+  HBITMAP made = CreateBitmap(width, height, planes, bits_per_pixel, bits);
+  give(bitmap, made);
+  if (!made) return syserr_fixed(GRAPHICS_ERROR, "CreateBitmap", nullptr);
+  return nullptr;
+}
+
+ErrorBlock *sys_create_pattern_brush(HBITMAP bitmap, HBRUSH *brush) {
+  HBRUSH made = CreatePatternBrush(bitmap);
+  give(brush, made);
+  if (!made) return syserr_fixed(GRAPHICS_ERROR, "CreatePatternBrush", nullptr);
+  return nullptr;
+}
+
+ErrorBlock *sys_set_rop2(HDC dc, int mode, int *previous) {
+  int old = SetROP2(dc, mode);
+  give(previous, old);
+  if (old == 0) return syserr_fixed(GRAPHICS_ERROR, "SetROP2", nullptr);
+  return nullptr;
+}
+
+ErrorBlock *sys_rectangle(HDC dc, int left, int top, int right, int bottom) {
+  if (!Rectangle(dc, left, top, right, bottom))
+    return syserr_fixed(GRAPHICS_ERROR, "Rectangle", nullptr);
+  return nullptr;
+}
+
+ErrorBlock *sys_unrealize_object(HGDIOBJ object) {
+  if (!UnrealizeObject(object)) return syserr_fixed(GRAPHICS_ERROR, "UnrealizeObject", nullptr);
+  return nullptr;
+}
+
+ErrorBlock *sys_set_brush_org_ex(HDC dc, int x, int y, POINT *previous) {
+  if (!SetBrushOrgEx(dc, x, y, previous))
+    return syserr_fixed(GRAPHICS_ERROR, "SetBrushOrgEx", nullptr);
+  return nullptr;
+}
+
+ErrorBlock *sys_pat_blt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+  if (!PatBlt(dc, x, y, width, height, rop)) return syserr_fixed(GRAPHICS_ERROR, "PatBlt", nullptr);
   return nullptr;
 }
 
@@ -263,14 +209,6 @@ ErrorBlock *sys_intersect_clip_rect(HDC dc, int left, int top, int right, int bo
   int r = IntersectClipRect(dc, left, top, right, bottom);
   give(result, r);
   if (r == ERROR) return syserr_fixed(GRAPHICS_ERROR, "IntersectClipRect", "%s", " - Error");
-  return nullptr;
-}
-
-ErrorBlock *sys_create_dib_section(HDC dc, const BITMAPINFO *info, UINT usage, void **bits,
-                                   HANDLE section, DWORD offset, HBITMAP *bitmap) {
-  HBITMAP made = CreateDIBSection(dc, info, usage, bits, section, offset);
-  give(bitmap, made);
-  if (!made) return syserr_last("CreateDibSection", nullptr);
   return nullptr;
 }
 
@@ -302,6 +240,56 @@ ErrorBlock *sys_set_window_org_ex(HDC dc, int x, int y, POINT *previous) {
 
 void sys_post_quit_message(int exit_code) { PostQuitMessage(exit_code); }
 
+HGDIOBJ sys_get_stock_object(int index) { return GetStockObject(index); }
+
+void sys_get_scroll_info(HWND window, int bar, SCROLLINFO *info) {
+  if (!GetScrollInfo(window, bar, info)) sys_zero_fill(info, sizeof *info);
+}
+
+ErrorBlock *sys_get_window_rect(HWND window, RECT *rect) {
+  if (!GetWindowRect(window, rect)) return syserr_last("GetWindowRect", nullptr);
+  return nullptr;
+}
+
+ErrorBlock *sys_scroll_window_ex(HWND window, int dx, int dy, const RECT *scroll, const RECT *clip,
+                                 HRGN update, RECT *update_rect, UINT flags, int *result) {
+  int r = ScrollWindowEx(window, dx, dy, scroll, clip, update, update_rect, flags);
+  give(result, r);
+  if (r == 0) return syserr_last("ScrollWindowEx", nullptr);
+  return nullptr;
+}
+
+ErrorBlock *sys_create_dialog_indirect(HINSTANCE instance, LPCDLGTEMPLATEA dialog_template,
+                                       HWND parent, DLGPROC proc, LPARAM param, HWND *dialog) {
+  HWND made = CreateDialogIndirectParamA(instance, dialog_template, parent, proc, param);
+  give(dialog, made);
+  // A window procedure that refuses WM_CREATE fails the call without setting
+  // an error code: still a failure, never a success without a window.
+  if (!made) return syserr_last_always("CreateDialogIndirect", nullptr);
+  return nullptr;
+}
+
+ErrorBlock *sys_set_window_text(HWND window, const char *text) {
+  if (!SetWindowTextA(window, text)) return syserr_last_always("SetWindowText", nullptr);
+  return nullptr;
+}
+
+ErrorBlock *sys_set_window_pos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags) {
+  if (!SetWindowPos(window, after, x, y, cx, cy, flags))
+    return syserr_last("SetWindowPos", nullptr);
+  return nullptr;
+}
+
+ErrorBlock *sys_client_to_screen(HWND window, POINT *point) {
+  if (!ClientToScreen(window, point)) return syserr_last("ClientToScreen", nullptr);
+  return nullptr;
+}
+
+ErrorBlock *sys_release_capture() {
+  if (!ReleaseCapture()) return syserr_last("ReleaseCapture", nullptr);
+  return nullptr;
+}
+
 UINT sys_drag_query_file(HDROP drop, UINT index, char *buffer, UINT size) {
   return DragQueryFileA(drop, index, buffer, size);
 }
@@ -314,31 +302,6 @@ HWND sys_child_window_from_point(HWND window, POINT point) {
   return ChildWindowFromPoint(window, point);
 }
 
-LRESULT sys_def_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return IsWindowUnicode(window) ? DefWindowProcW(window, message, wparam, lparam)
-                                 : DefWindowProcA(window, message, wparam, lparam);
-}
-
-DWORD sys_get_window_thread_process_id(HWND window, DWORD *process) {
-  return GetWindowThreadProcessId(window, process);
-}
-
-int sys_get_dlg_ctrl_id(HWND window) { return GetDlgCtrlID(window); }
-
-HWND sys_set_capture(HWND window) { return SetCapture(window); }
-
-UINT sys_get_dlg_item_text(HWND dialog, int id, char *buffer, int size) {
-  return GetDlgItemTextA(dialog, id, buffer, size);
-}
-
 int sys_set_scroll_info(HWND window, int bar, const SCROLLINFO *info, BOOL redraw) {
   return SetScrollInfo(window, bar, info, redraw);
-}
-
-HMENU sys_get_menu(HWND window) { return GetMenu(window); }
-
-HMENU sys_get_sub_menu(HMENU menu, int position) { return GetSubMenu(menu, position); }
-
-void sys_get_scroll_info(HWND window, int bar, SCROLLINFO *info) {
-  if (!GetScrollInfo(window, bar, info)) sys_zero_fill(info, sizeof *info);
 }

@@ -143,7 +143,9 @@ void text_decode_bars(char *destination, int size, const char *source, int *leng
         state = state == PLAIN ? ESCAPE : HIGH_ESCAPE;
       else
         out = state == PLAIN ? c : (c + 128) & 0xFF;
-    } else if (state == ESCAPE && c == '!') {
+    } else if (c == '!') {
+      // "|!" starts the high state again also after "|!|": the escape
+      // after a high state is an escape like any other.
       state = HIGH;
     } else {
       if (c == '?')
@@ -184,4 +186,15 @@ void *bsearch_position(const void *key, const void *array, int count, size_t ele
   return const_cast<char *>(base + static_cast<size_t>(low) * element_size);
 }
 
-int32_t clock_cs() { return static_cast<int32_t>(sys_tick_ms() / 10); }
+namespace {
+
+ClockTickSource tick_source = nullptr;
+
+}  // namespace
+
+int32_t clock_cs() {
+  uint64_t ms = tick_source ? tick_source() : sys_tick_ms64();
+  return static_cast<int32_t>(static_cast<uint32_t>(ms / 10));
+}
+
+void clock_set_tick_source(ClockTickSource source) { tick_source = source; }

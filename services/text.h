@@ -56,10 +56,16 @@ typedef int (*BsearchCompare)(const void *element, const void *key);
 void *bsearch_position(const void *key, const void *array, int count, size_t element_size,
                        BsearchCompare compare, int *result);
 
-// The system tick count in centiseconds; wraps around. Compare times by the
-// sign of clock_diff, which stays right across the wrap for intervals under
-// half the range.
+// The system's 64-bit tick count in centiseconds, kept to 32 bits: it wraps
+// at 2^32, so every difference of two readings is right modulo 2^32. Compare
+// times by the sign of clock_diff, which stays right across the wrap for
+// intervals under half the range. (Dividing the 32-bit millisecond count
+// instead would wrap at 429,496,729 and break every interval across it.)
 int32_t clock_cs();
+// Test hook: the millisecond tick count clock_cs reads from now on; null
+// goes back to the system's.
+typedef uint64_t (*ClockTickSource)();
+void clock_set_tick_source(ClockTickSource source);
 inline int32_t clock_diff(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }

@@ -4,11 +4,10 @@
 
 ErrorBlock *service_broadcast(int32_t number, intptr_t arg1, intptr_t arg2) {
   ErrorBlock *failure = nullptr;
-  handlers_walk(EV_SERVICE, number, HANDLER_ANY, HANDLER_ANY, false,
-                [&](const HandlerEntry &e) {
-                  failure = handler_as<ServiceEventFn>(e)(number, e.handle, arg1, arg2);
-                  return failure == nullptr;
-                });
+  handlers_walk(EV_SERVICE, number, HANDLER_ANY, HANDLER_ANY, false, [&](const HandlerEntry &e) {
+    failure = handler_as<EV_SERVICE>(e)(number, e.handle, arg1, arg2);
+    return failure == nullptr;
+  });
   return failure;
 }
 
@@ -17,7 +16,7 @@ int32_t message_deliver(MessageBlock *message) {
   handlers_walk(EV_MESSAGE, message->action, HANDLER_ANY, HANDLER_ANY, false,
                 [&](const HandlerEntry &e) {
                   int32_t claimed = 0;
-                  error_report(handler_as<MessageEventFn>(e)(message, &claimed));
+                  error_report(handler_as<EV_MESSAGE>(e)(message, &claimed));
                   if (claimed) claimed_any = true;
                   return true;
                 });

@@ -28,14 +28,14 @@ int32_t drop_file(const char *path, HWND window, PointerBlock *drop) {
   HandlerEntry query;
   if (!first_entry(EV_DROP_QUERY, window, &query)) return 1;
   int32_t claimed = 0;
-  ErrorBlock *e = handler_as<DropQueryEventFn>(query)(path, type, drop, query.user, &claimed);
+  ErrorBlock *e = handler_as<EV_DROP_QUERY>(query)(path, type, drop, query.user, &claimed);
   if (!e && claimed) {
     HandlerEntry load;
     if (first_entry(EV_DROP_LOAD, window, &load)) {
-      e = handler_as<DropLoadEventFn>(load)(path, type, load.user, 0);
+      e = handler_as<EV_DROP_LOAD>(load)(path, type, load.user, 0);
       HandlerEntry done;
       if (!e && first_entry(EV_DROP_DONE, window, &done))
-        e = handler_as<DropDoneEventFn>(done)(done.user);
+        e = handler_as<EV_DROP_DONE>(done)(done.user);
     }
   }
   if (e) error_report(e);

@@ -42,8 +42,8 @@ ErrorBlock *handlers_init() {
   return memblock_alloc(&table.entries, TABLE_STEP_BYTES);
 }
 
-ErrorBlock *handler_add(int32_t kind, int32_t qualifier, intptr_t handle, intptr_t user,
-                        HandlerFn handler, int *added) {
+ErrorBlock *handler_add_stored(int32_t kind, int32_t qualifier, intptr_t handle, intptr_t user,
+                               HandlerFn handler, int *added) {
   if (added) *added = 0;
   if (!table.entries) return error_raise(ERR_EVENT);
   if (find_exact(kind, qualifier, handle, user, handler) >= 0) return nullptr;
@@ -54,8 +54,8 @@ ErrorBlock *handler_add(int32_t kind, int32_t qualifier, intptr_t handle, intptr
   return nullptr;
 }
 
-ErrorBlock *handler_remove(int32_t kind, int32_t qualifier, intptr_t handle, intptr_t user,
-                           HandlerFn handler, int *removed) {
+ErrorBlock *handler_remove_stored(int32_t kind, int32_t qualifier, intptr_t handle, intptr_t user,
+                                  HandlerFn handler, int *removed) {
   if (removed) *removed = 0;
   if (!table.entries) return nullptr;
   int32_t at = find_exact(kind, qualifier, handle, user, handler);
@@ -71,8 +71,8 @@ ErrorBlock *handler_remove(int32_t kind, int32_t qualifier, intptr_t handle, int
   return nullptr;
 }
 
-int32_t handler_find(int32_t kind, int32_t qualifier, intptr_t handle, intptr_t user,
-                     HandlerFn handler) {
+int32_t handler_find_stored(int32_t kind, int32_t qualifier, intptr_t handle, intptr_t user,
+                            HandlerFn handler) {
   for (int32_t i = 0; i < table.count; i++) {
     const HandlerEntry &e = table.entries[i];
     if (entry_matches(e, kind, qualifier, handle, user) && (!handler || e.handler == handler))
@@ -84,6 +84,10 @@ int32_t handler_find(int32_t kind, int32_t qualifier, intptr_t handle, intptr_t 
 const HandlerEntry *handler_entry(int32_t index) { return &table.entries[index]; }
 
 void handler_set_user(int32_t index, intptr_t user) { table.entries[index].user = user; }
+
+void handler_set_qualifier(int32_t index, int32_t qualifier) {
+  table.entries[index].qualifier = qualifier;
+}
 
 int32_t handler_count() { return table.count; }
 
@@ -128,68 +132,68 @@ int32_t cursor_next(HandlerCursor *cursor, int32_t kind, int32_t qualifier, intp
 
 namespace {
 
-ErrorBlock *add_entry(int32_t kind, int32_t qualifier, intptr_t handle, intptr_t user,
-                HandlerFn handler) {
-  return handler_add(kind, qualifier, handle, user, handler, nullptr);
-}
-
-ErrorBlock *remove_entry(int32_t kind, int32_t qualifier, intptr_t handle, intptr_t user,
-                   HandlerFn handler) {
-  return handler_remove(kind, qualifier, handle, user, handler, nullptr);
-}
-
 intptr_t window_word(HWND window) { return reinterpret_cast<intptr_t>(window); }
+
+// A window event's entry: kind, 0, window, user, handler.
+template <int32_t Kind>
+ErrorBlock *add_window_entry(typename HandlerOf<Kind>::Fn handler, HWND window, intptr_t user) {
+  return handler_add<Kind>(0, window_word(window), user, handler, nullptr);
+}
+template <int32_t Kind>
+ErrorBlock *remove_window_entry(typename HandlerOf<Kind>::Fn handler, HWND window, intptr_t user) {
+  return handler_remove<Kind>(0, window_word(window), user, handler, nullptr);
+}
 
 }  // namespace
 
-ErrorBlock *register_redraw(HandlerFn handler, HWND window, intptr_t user) {
-  return add_entry(EV_REDRAW, 0, window_word(window), user, handler);
+ErrorBlock *register_redraw(WindowEventFn handler, HWND window, intptr_t user) {
+  return add_window_entry<EV_REDRAW>(handler, window, user);
 }
-ErrorBlock *register_open(HandlerFn handler, HWND window, intptr_t user) {
-  return add_entry(EV_OPEN, 0, window_word(window), user, handler);
+ErrorBlock *register_open(OpenEventFn handler, HWND window, intptr_t user) {
+  return add_window_entry<EV_OPEN>(handler, window, user);
 }
-ErrorBlock *register_close(HandlerFn handler, HWND window, intptr_t user) {
-  return add_entry(EV_CLOSE, 0, window_word(window), user, handler);
+ErrorBlock *register_close(WindowEventFn handler, HWND window, intptr_t user) {
+  return add_window_entry<EV_CLOSE>(handler, window, user);
 }
-ErrorBlock *deregister_close(HandlerFn handler, HWND window, intptr_t user) {
-  return remove_entry(EV_CLOSE, 0, window_word(window), user, handler);
+ErrorBlock *deregister_close(WindowEventFn handler, HWND window, intptr_t user) {
+  return remove_window_entry<EV_CLOSE>(handler, window, user);
 }
-ErrorBlock *register_click(HandlerFn handler, HWND window, intptr_t user) {
-  return add_entry(EV_CLICK, 0, window_word(window), user, handler);
+ErrorBlock *register_click(PointerEventFn handler, HWND window, intptr_t user) {
+  return add_window_entry<EV_CLICK>(handler, window, user);
 }
-ErrorBlock *deregister_click(HandlerFn handler, HWND window, intptr_t user) {
-  return remove_entry(EV_CLICK, 0, window_word(window), user, handler);
+ErrorBlock *deregister_click(PointerEventFn handler, HWND window, intptr_t user) {
+  return remove_window_entry<EV_CLICK>(handler, window, user);
 }
-ErrorBlock *register_key(HandlerFn handler, HWND window, intptr_t user) {
-  return add_entry(EV_KEY, 0, window_word(window), user, handler);
+ErrorBlock *register_key(KeyEventFn handler, HWND window, intptr_t user) {
+  return add_window_entry<EV_KEY>(handler, window, user);
 }
-ErrorBlock *deregister_key(HandlerFn handler, HWND window, intptr_t user) {
-  return remove_entry(EV_KEY, 0, window_word(window), user, handler);
+ErrorBlock *deregister_key(KeyEventFn handler, HWND window, intptr_t user) {
+  return remove_window_entry<EV_KEY>(handler, window, user);
 }
-ErrorBlock *register_cursor(HandlerFn handler, HWND window, intptr_t user) {
-  return add_entry(EV_CURSOR, 0, window_word(window), user, handler);
+ErrorBlock *register_cursor(CursorEventFn handler, HWND window, intptr_t user) {
+  return add_window_entry<EV_CURSOR>(handler, window, user);
 }
-ErrorBlock *register_help(HandlerFn handler, HWND window, intptr_t user) {
-  return add_entry(EV_HELP, 0, window_word(window), user, handler);
+ErrorBlock *register_help(HelpEventFn handler, HWND window, intptr_t user) {
+  return add_window_entry<EV_HELP>(handler, window, user);
 }
-ErrorBlock *deregister_help(HandlerFn handler, HWND window, intptr_t user) {
-  return remove_entry(EV_HELP, 0, window_word(window), user, handler);
+ErrorBlock *deregister_help(HelpEventFn handler, HWND window, intptr_t user) {
+  return remove_window_entry<EV_HELP>(handler, window, user);
 }
-ErrorBlock *register_drop_load(HWND window, intptr_t user, HandlerFn handler) {
-  return add_entry(EV_DROP_LOAD, 0, window_word(window), user, handler);
+ErrorBlock *register_drop_load(HWND window, intptr_t user, DropLoadEventFn handler) {
+  return add_window_entry<EV_DROP_LOAD>(handler, window, user);
 }
-ErrorBlock *register_drop_done(HWND window, intptr_t user, HandlerFn handler) {
-  return add_entry(EV_DROP_DONE, 0, window_word(window), user, handler);
+ErrorBlock *register_drop_done(HWND window, intptr_t user, DropDoneEventFn handler) {
+  return add_window_entry<EV_DROP_DONE>(handler, window, user);
 }
-ErrorBlock *register_drop_query(HWND window, intptr_t user, HandlerFn handler) {
-  return add_entry(EV_DROP_QUERY, 0, window_word(window), user, handler);
+ErrorBlock *register_drop_query(HWND window, intptr_t user, DropQueryEventFn handler) {
+  return add_window_entry<EV_DROP_QUERY>(handler, window, user);
 }
-ErrorBlock *register_message(HandlerFn handler, int32_t action) {
-  return add_entry(EV_MESSAGE, action, 0, 0, handler);
+ErrorBlock *register_message(MessageEventFn handler, int32_t action) {
+  return handler_add<EV_MESSAGE>(action, 0, 0, handler, nullptr);
 }
-ErrorBlock *register_service(int32_t number, HandlerFn handler, intptr_t data) {
-  return add_entry(EV_SERVICE, number, data, 0, handler);
+ErrorBlock *register_service(int32_t number, ServiceEventFn handler, intptr_t data) {
+  return handler_add<EV_SERVICE>(number, data, 0, handler, nullptr);
 }
-ErrorBlock *deregister_service(int32_t number, HandlerFn handler, intptr_t data) {
-  return remove_entry(EV_SERVICE, number, data, 0, handler);
+ErrorBlock *deregister_service(int32_t number, ServiceEventFn handler, intptr_t data) {
+  return handler_remove<EV_SERVICE>(number, data, 0, handler, nullptr);
 }

@@ -14,16 +14,19 @@
 #include "services/error.h"
 #include "toolkit/events.h"
 
-// Calls handler (a PollEventFn) with data after delay_cs centiseconds. A call
-// of the same handler and data already pending only gets the new due time.
-// The error of adding the entry is returned (nothing pending then).
-ErrorBlock *call_after(HandlerFn handler, intptr_t data, int32_t delay_cs);
+// Calls handler with data after delay_cs centiseconds, at the earliest in the
+// next timer turn; the handler's error is reported. A call of the same
+// handler and data already pending only gets the new due time. The error of
+// adding the entry is returned (nothing pending then).
+ErrorBlock *call_after(PollEventFn handler, intptr_t data, int32_t delay_cs);
 
 // Forgets the pending call of that handler and data, if any. Always null.
-ErrorBlock *cancel_call_after(HandlerFn handler, intptr_t data);
+ErrorBlock *cancel_call_after(PollEventFn handler, intptr_t data);
 
-// Calls pending, and whether the system timer is running (for tests).
+// Calls pending, whether the system timer is running and its interval in
+// milliseconds (0 when none runs), for tests.
 int32_t call_after_pending();
 bool call_after_timer_running();
+uint32_t call_after_timer_interval();
 
 #endif

@@ -2,8 +2,8 @@
 // messages, outputs beside the input and the path-list dump.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -43,14 +43,23 @@ CliRun run(std::vector<std::string> args) {
   return r;
 }
 
-std::string image(const char *name) {
-  return std::string(ZARIR_TESTDATA_DIR) + "/images/" + name;
-}
+std::string image(const char *name) { return std::string(ZARIR_TESTDATA_DIR) + "/images/" + name; }
 
+// A missing test file fails the test that wanted it, with its name, and the
+// test goes on without the copy.
 std::string copy_to_temp(const std::string &from, const std::string &leaf) {
   std::string to = testing::TempDir() + leaf;
   FILE *in = fopen(from.c_str(), "rb");
+  if (!in) {
+    ADD_FAILURE() << "cannot read the test file " << from;
+    return to;
+  }
   FILE *out = fopen(to.c_str(), "wb");
+  if (!out) {
+    ADD_FAILURE() << "cannot write " << to;
+    fclose(in);
+    return to;
+  }
   int c;
   while ((c = fgetc(in)) >= 0) fputc(c, out);
   fclose(in);

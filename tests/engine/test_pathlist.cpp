@@ -58,19 +58,29 @@ TEST_F(PathListTest, LongerEntriesGrowWhenTheyWouldReachTheCapacity) {
     int opcode, gap;
     bool grows;
   };
-  const Row rows[] = {{PL_CURVE, 7, true},  {PL_CURVE, 8, false}, {PL_LINE, 3, true},
-                      {PL_LINE, 4, false},  {PL_MOVE, 3, true},   {PL_COLOUR, 3, true},
-                      {PL_COLOUR, 4, false}, {PL_END, 1, false},  {PL_END, 0, true}};
+  const Row rows[] = {{PL_CURVE, 7, true},   {PL_CURVE, 8, false}, {PL_LINE, 3, true},
+                      {PL_LINE, 4, false},   {PL_MOVE, 3, true},   {PL_COLOUR, 3, true},
+                      {PL_COLOUR, 4, false}, {PL_END, 1, false},   {PL_END, 0, true}};
   for (const Row &r : rows) {
     pl_start(&list_);
     while (list_->word_count < list_->capacity - r.gap) pl_path_start(list_);
     int32_t before = list_->word_count;
     switch (r.opcode) {
-      case PL_CURVE: ASSERT_EQ(pl_curve(1, 2, 3, 4, 5, 6, list_), nullptr); break;
-      case PL_LINE: ASSERT_EQ(pl_line(1, 2, list_), nullptr); break;
-      case PL_MOVE: ASSERT_EQ(pl_move(1, 2, list_), nullptr); break;
-      case PL_COLOUR: ASSERT_EQ(pl_colour(1, 2, list_), nullptr); break;
-      default: ASSERT_EQ(pl_end(list_), nullptr); break;
+      case PL_CURVE:
+        ASSERT_EQ(pl_curve(1, 2, 3, 4, 5, 6, list_), nullptr);
+        break;
+      case PL_LINE:
+        ASSERT_EQ(pl_line(1, 2, list_), nullptr);
+        break;
+      case PL_MOVE:
+        ASSERT_EQ(pl_move(1, 2, list_), nullptr);
+        break;
+      case PL_COLOUR:
+        ASSERT_EQ(pl_colour(1, 2, list_), nullptr);
+        break;
+      default:
+        ASSERT_EQ(pl_end(list_), nullptr);
+        break;
     }
     EXPECT_EQ(list_->capacity, r.grows ? 1024 : 512) << "opcode " << r.opcode << " gap " << r.gap;
     EXPECT_EQ(list_->word_count, before + pl_entry_words(r.opcode));
@@ -97,8 +107,8 @@ TEST_F(PathListTest, EntriesAreStoredInOrderWithTheirOperands) {
   pl_curve(5, 6, 7, 8, 9, 10, list_);
   pl_path_fill(list_);
   pl_end(list_);
-  const std::vector<int32_t> expected = {4, 0x11223300, 0x11223300, 5, 1, 1, 2, 2, 3, 4,
-                                         3, 5, 6, 7, 8, 9, 10, 6, 0};
+  const std::vector<int32_t> expected = {4, 0x11223300, 0x11223300, 5, 1, 1, 2,  2, 3, 4,
+                                         3, 5,          6,          7, 8, 9, 10, 6, 0};
   ASSERT_EQ(list_->word_count, (int32_t)expected.size());
   EXPECT_EQ(std::vector<int32_t>(list_->words, list_->words + list_->word_count), expected);
 }
@@ -139,6 +149,45 @@ TEST_F(PathListTest, StartingAgainReusesTheOneListAndForgetsTheFirst) {
   EXPECT_EQ(list_->capacity, 512);
   EXPECT_EQ(list_->box_empty, 1);
   EXPECT_EQ(block_bytes(), 2048);
+}
+
+// Starting a list without memory: error 2, the slot set and the list
+// empty; entries after that ask for a block again instead of writing where
+// there is none.
+TEST_F(PathListTest, StartingWithoutMemory) {
+  struct Row {
+    bool discarded_first;  // no block yet, else the old block is resized
+    int32_t capacity;      // after the refused start
+    bool line_refused;     // a first entry still needs memory
+  };
+  const Row rows[] = {{true, 0, true}, {false, 512, false}};
+  for (const Row &r : rows) {
+    if (r.discarded_first) {
+      ASSERT_EQ(pl_discard(&list_), nullptr);
+    }
+    int64_t live = memory_live_blocks();
+    memory_refuse_from(1);
+    ErrorBlock *e = pl_start(&list_);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->number, 2);
+    ASSERT_NE(list_, nullptr);
+    EXPECT_EQ(list_->word_count, 0);
+    EXPECT_EQ(list_->capacity, r.capacity);
+    EXPECT_EQ(memory_live_blocks(), live);
+    e = pl_line(1, 2, list_);
+    if (r.line_refused) {
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(e->number, 2);
+      EXPECT_EQ(list_->word_count, 0);
+      memory_refuse_from(0);
+      e = pl_line(1, 2, list_);
+    }
+    memory_refuse_from(0);
+    ASSERT_EQ(e, nullptr);
+    EXPECT_EQ(list_->word_count, 3);
+    EXPECT_GE(list_->capacity, 3);
+    EXPECT_EQ(list_->words[0], PL_LINE);
+  }
 }
 
 TEST_F(PathListTest, DiscardClearsTheSlot) {

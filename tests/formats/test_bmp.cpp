@@ -34,8 +34,10 @@ void read_bytes(const std::vector<uint8_t> &bytes, Read *r) {
 
 void read_suite_file(const char *name, Read *r) {
   std::vector<uint8_t> bytes = load_file(suite(name));
-  if (bytes.empty()) r->error = "cannot read the test file";
-  else read_bytes(bytes, r);
+  if (bytes.empty())
+    r->error = "cannot read the test file " + suite(name);
+  else
+    read_bytes(bytes, r);
 }
 
 // Red, green and blue of a pixel; 16-bit pixels give their 5-bit channels.
@@ -193,8 +195,10 @@ TEST(BmpSuite, QuestionableAndBadFilesReadOrAreRefusedClearly) {
     SCOPED_TRACE(row.name);
     Read r;
     read_suite_file(row.name, &r);
-    if (row.refusal) EXPECT_NE(r.error.find(row.refusal), std::string::npos) << r.error;
-    else EXPECT_TRUE(r.ok()) << r.error;
+    if (row.refusal)
+      EXPECT_NE(r.error.find(row.refusal), std::string::npos) << r.error;
+    else
+      EXPECT_TRUE(r.ok()) << r.error;
   }
 }
 
@@ -206,8 +210,7 @@ struct Bmp {
   void u32(uint32_t v) { u16(v), u16(v >> 16); }
   // File header and a 40-byte information header; the offset is patched by
   // pixels().
-  void info(int32_t w, int32_t h, int bits, int compression, int colours_used,
-            int32_t ppm = 0) {
+  void info(int32_t w, int32_t h, int bits, int compression, int colours_used, int32_t ppm = 0) {
     u8('B'), u8('M'), u32(0), u32(0), u32(0), u32(40);
     u32((uint32_t)w), u32((uint32_t)h), u16(1), u16((uint32_t)bits), u32((uint32_t)compression);
     u32(0), u32((uint32_t)ppm), u32((uint32_t)ppm), u32((uint32_t)colours_used), u32(0);
@@ -323,8 +326,8 @@ TEST(BmpReader, BitFieldsKeepTheTopBitsOfEachMask) {
     int32_t shift;
   };
   const Row rows[] = {
-      {16, 0xF800, 11}, {16, 0x07E0, 6}, {16, 0x001F, 0}, {16, 0x0F00, 8}, {16, 0, 0},
-      {32, 0xFF0000, 16}, {32, 0x3FF00000, 22}, {32, 0x0F, 0}, {32, 0xFF000000u, 24},
+      {16, 0xF800, 11},   {16, 0x07E0, 6},      {16, 0x001F, 0}, {16, 0x0F00, 8},       {16, 0, 0},
+      {32, 0xFF0000, 16}, {32, 0x3FF00000, 22}, {32, 0x0F, 0},   {32, 0xFF000000u, 24},
   };
   for (const Row &row : rows)
     EXPECT_EQ(bitfield_shift(row.bits, row.mask), row.shift) << std::hex << row.mask;
@@ -351,13 +354,14 @@ TEST(BmpReader, RunLengthEightStaysInsideThePicture) {
   f.info(4, 2, 8, 1, 4);
   f.grey_palette(4);
   f.pixels();
-  f.bytes({6, 2,           // run of six 2s: four fit
-           0, 0,           // end of row
-           1, 3,           // one 3
-           0, 2, 200, 0,   // delta far past the right edge
-           2, 1,           // nothing written
-           0, 3, 1, 2, 3,  // absolute run of three, padded (file cut here)
-           });
+  f.bytes({
+      6, 2,           // run of six 2s: four fit
+      0, 0,           // end of row
+      1, 3,           // one 3
+      0, 2, 200, 0,   // delta far past the right edge
+      2, 1,           // nothing written
+      0, 3, 1, 2, 3,  // absolute run of three, padded (file cut here)
+  });
   Read r;
   read_bytes(f.b, &r);
   ASSERT_TRUE(r.ok()) << r.error;
@@ -384,10 +388,10 @@ TEST(BmpReader, RunLengthFourAbsoluteRunsAndPadding) {
   f.info(8, 2, 4, 2, 16);
   f.grey_palette(16);
   f.pixels();
-  f.bytes({0, 3, 0x12, 0x30,             // 1 2 3
-           0, 5, 0x45, 0x67, 0x80, 0,    // 4 5 6 7 8, pad
-           0, 0,                         // end of row (x = 8)
-           5, 0xAB, 0, 1});              // A B A B A, end of bitmap
+  f.bytes({0, 3, 0x12, 0x30,           // 1 2 3
+           0, 5, 0x45, 0x67, 0x80, 0,  // 4 5 6 7 8, pad
+           0, 0,                       // end of row (x = 8)
+           5, 0xAB, 0, 1});            // A B A B A, end of bitmap
   Read r;
   read_bytes(f.b, &r);
   ASSERT_TRUE(r.ok()) << r.error;

@@ -138,6 +138,76 @@ TEST_F(MemoryTest, HeapBlocksOfZeroBytesHoldOne) {
   EXPECT_EQ(h, nullptr);
 }
 
+// heap_extend's failures keep the block and what it holds: a negative size
+// is error 5, a refused request error 2.
+TEST_F(MemoryTest, HeapExtendFailuresKeepTheBlock) {
+  struct Row {
+    int64_t size;
+    bool refuse;
+    int32_t error;
+  };
+  const Row rows[] = {
+      {-1, false, 5},        {INT64_MIN, false, 5}, {100, true, 2},  {100000, true, 2},
+      {INT64_MAX, false, 2}, {2, true, 2},          {100, false, 0},
+  };
+  for (const Row &r : rows) {
+    char *h = nullptr;
+    ASSERT_EQ(heap_alloc(&h, 6), nullptr);
+    memcpy(h, "hello", 6);
+    char *was = h;
+    if (r.refuse) memory_refuse_from(1);
+    ErrorBlock *e = heap_extend(&h, r.size);
+    memory_refuse_from(0);
+    EXPECT_EQ(e ? e->number : 0, r.error) << r.size;
+    if (e) {
+      EXPECT_EQ(h, was) << r.size;
+    }
+    EXPECT_STREQ(h, "hello") << r.size;
+    heap_free(&h);
+  }
+  char *none = nullptr;
+  memory_refuse_from(1);
+  EXPECT_EQ(heap_extend(&none, 10)->number, 2);
+  memory_refuse_from(0);
+  EXPECT_EQ(none, nullptr);
+}
+
+// heap_reserve keeps a block that holds more than needed and at most one step
+// more; otherwise it asks the heap for the smallest multiple of the step above
+// needed, which also shrinks a block that holds far more. A refused request
+// keeps the block.
+TEST_F(MemoryTest, HeapReserveGrowsAndShrinksInSteps) {
+  struct Row {
+    int64_t needed;
+    bool asks;      // whether the heap is asked
+    int64_t below;  // the block holds less than this afterwards (0: no bound)
+  };
+  const Row rows[] = {
+      {100, true, 0},     // new: max(needed, step)
+      {100, false, 0},    // kept
+      {600, true, 0},     // grows to 1024
+      {1000, false, 0},   // kept
+      {10000, true, 0},   // grows to 10240
+      {100, true, 5000},  // shrinks to 512
+  };
+  void *h = nullptr;
+  for (const Row &r : rows) {
+    memory_refuse_from(0);
+    ASSERT_EQ(heap_reserve(&h, r.needed, 512), nullptr) << r.needed;
+    EXPECT_EQ(memory_requests() > 0, r.asks) << r.needed;
+    EXPECT_GT(heap_size(h), r.needed);
+    if (r.below) {
+      EXPECT_LT(heap_size(h), r.below) << r.needed;
+    }
+  }
+  void *was = h;
+  memory_refuse_from(1);
+  EXPECT_EQ(heap_reserve(&h, 20000, 512)->number, 2);
+  memory_refuse_from(0);
+  EXPECT_EQ(h, was);
+  heap_free(&h);
+}
+
 TEST_F(MemoryTest, ImpossibleSizesAreRefusedNotAttempted) {
   void *a = nullptr;
   const int64_t sizes[] = {INT64_MAX, INT64_MAX - 8, (int64_t)1 << 62};

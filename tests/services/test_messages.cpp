@@ -5,6 +5,7 @@
 
 #include "services/memblock.h"
 #include "services/messages.h"
+#include "services/stream.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -148,6 +149,17 @@ TEST_F(Messages, MissingOrUnreadableFiles) {
   EXPECT_EQ(e->number, 2);
   EXPECT_STREQ(messages_lookup("A"), "one");
   EXPECT_STREQ(messages_lookup("B"), "B");
+  // A file that is there but cannot be read: the read's error, and the
+  // store keeps what it had.
+  fs_limit_transfers(0);
+  e = messages_load(folder_.path().c_str(), "n.txt");
+  fs_limit_transfers(-1);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->number, 3);
+  EXPECT_STREQ(messages_lookup("A"), "one");
+  EXPECT_STREQ(messages_lookup("B"), "B");
+  EXPECT_EQ(messages_load(folder_.path().c_str(), "n.txt"), nullptr);
+  EXPECT_STREQ(messages_lookup("B"), "two");
 }
 
 TEST_F(Messages, SelfReferenceEnds) {

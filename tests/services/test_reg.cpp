@@ -38,13 +38,45 @@ TEST(PathReferences, PlainSyntax) {
   ASSERT_EQ(sys_set_environment("ZARIR_TEST_DIR", nullptr), nullptr);
 }
 
-TEST(PathReferences, LongPathsAreCut) {
-  std::string longer(300, 'a');
-  EXPECT_EQ(expand(longer), std::string(259, 'a'));
-  EXPECT_EQ(expand("\"abcdef\"", 4), "abc");
-  ASSERT_EQ(sys_set_environment("ZARIR_TEST_DIR", std::string(100, 'v').c_str()), nullptr);
-  EXPECT_EQ(expand(std::string(200, 'a') + "<%ZARIR_TEST_DIR%>"),
-            std::string(200, 'a') + std::string(59, 'v'));
+// What does not fit is error 30; the destination holds what fitted and is
+// always terminated inside its size.
+TEST(PathReferences, PathsThatDoNotFitAreErrors) {
+  ASSERT_EQ(sys_set_environment("ZARIR_TEST_DIR", std::string(59, 'v').c_str()), nullptr);
+  const struct {
+    std::string source;
+    int size;
+    std::string expected;
+    bool fits;
+  } cases[] = {
+      {std::string(259, 'a'), PATH_BYTES, std::string(259, 'a'), true},
+      {std::string(260, 'a'), PATH_BYTES, std::string(259, 'a'), false},
+      {std::string(300, 'a'), PATH_BYTES, std::string(259, 'a'), false},
+      {"\"abc\"", 4, "abc", true},
+      {"\"abcdef\"", 4, "abc", false},
+      {"ab<<", 4, "ab<", true},
+      {"abc<<", 4, "abc", false},
+      {"<no", 4, "<no", true},
+      {"<nope", 4, "<no", false},
+      {std::string(200, 'a') + "<%ZARIR_TEST_DIR%>", PATH_BYTES,
+       std::string(200, 'a') + std::string(59, 'v'), true},
+      {std::string(201, 'a') + "<%ZARIR_TEST_DIR%>", PATH_BYTES,
+       std::string(201, 'a') + std::string(58, 'v'), false},
+      {std::string(200, 'a') + "<%ZARIR_TEST_DIR%>b", PATH_BYTES,
+       std::string(200, 'a') + std::string(59, 'v'), false},
+  };
+  for (const auto &c : cases) {
+    char out[PATH_BYTES + 8];
+    memset(out, 'X', sizeof out);
+    ErrorBlock *e = fs_expand_path(c.source.c_str(), out, c.size);
+    EXPECT_EQ(out[c.size], 'X') << c.source << ": wrote past the destination";
+    EXPECT_EQ(out, c.expected) << c.source;
+    if (c.fits) {
+      EXPECT_EQ(e, nullptr) << c.source;
+    } else {
+      ASSERT_NE(e, nullptr) << c.source;
+      EXPECT_EQ(e->number, 30) << c.source;
+    }
+  }
   ASSERT_EQ(sys_set_environment("ZARIR_TEST_DIR", nullptr), nullptr);
 }
 

@@ -244,6 +244,237 @@ TEST_F(Streams, FileAccess) {
   }
 }
 
+// A path is at most 259 characters once expanded. One that does not fit is
+// error 30 and touches nothing: cut to fit it would name another file, here
+// the file whose path is its first 259 characters.
+TEST_F(Streams, PathsThatDoNotFitAreRefused) {
+  std::string dir = folder_ / std::string(100, 'd');
+  ASSERT_EQ(sys_create_directory(dir.c_str()), nullptr);
+  size_t leaf = 259 - dir.size() - 1;
+  ASSERT_GE(leaf, 1u);
+  ASSERT_LE(leaf, 200u);
+  std::string exact = dir + "\\" + std::string(leaf, 'f');
+  ASSERT_EQ(exact.size(), 259u);
+  folder_.write(std::string(100, 'd') + "\\" + std::string(leaf, 'f'), "fits");
+  ASSERT_EQ(sys_set_environment("ZARIR_TEST_DIR", dir.c_str()), nullptr);
+  ASSERT_EQ(sys_set_environment("ZARIR_TEST_PATH", (exact + "x").c_str()), nullptr);
+
+  const struct {
+    std::string path;
+    char mode;
+    bool fits;
+  } cases[] = {
+      {exact, 'r', true},
+      {"\"" + exact + "\"", 'r', true},  // quotes are not part of the path
+      {"<%ZARIR_TEST_DIR%>\\" + std::string(leaf, 'f'), 'r', true},
+      {exact + "x", 'r', false},
+      {exact + "x", 'u', false},
+      {exact + "x", 'w', false},  // would have emptied the 259-character file
+      {exact + "xyz\\deeper", 'w', false},
+      {"<%ZARIR_TEST_PATH%>", 'w', false},  // too long only once expanded
+      {"<%ZARIR_TEST_DIR%>\\" + std::string(leaf + 1, 'f'), 'w', false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path.substr(c.path.size() > 20 ? c.path.size() - 20 : 0) + " " + c.mode);
+    SysHandle h = SYS_INVALID_HANDLE;
+    ErrorBlock *e = fs_open_file(c.path.c_str(), c.mode, &h);
+    FileInfo info;
+    info.kind = -1;
+    ErrorBlock *info_error = fs_info(c.path.c_str(), &info);
+    if (c.fits) {
+      ASSERT_EQ(e, nullptr) << e->text;
+      char got[8] = {};
+      EXPECT_EQ(fs_close_file(h, fs_read_block(h, got, 4)), nullptr);
+      EXPECT_STREQ(got, "fits");
+      EXPECT_EQ(info_error, nullptr);
+      EXPECT_EQ(info.kind, 1);
+      EXPECT_EQ(info.length, 4u);
+    } else {
+      ASSERT_NE(e, nullptr);
+      if (!e) fs_close_file(h, nullptr);
+      EXPECT_EQ(e->number, 30);
+      EXPECT_EQ(h, SYS_INVALID_HANDLE);
+      ASSERT_NE(info_error, nullptr);
+      EXPECT_EQ(info_error->number, 30);
+      EXPECT_EQ(info.kind, 0);
+      ErrorBlock *opened = stream_open(c.path.c_str(), 'r', 1024, &s_);
+      ASSERT_NE(opened, nullptr);
+      EXPECT_EQ(opened->number, 30);
+      EXPECT_EQ(s_.buffer, nullptr);
+    }
+    // The 259-character file is untouched whatever happened.
+    char content[8] = {};
+    int32_t length = 0;
+    EXPECT_EQ(fs_load(exact.c_str(), content, sizeof content, &length), nullptr);
+    EXPECT_EQ(std::string(content, length), "fits");
+  }
+  int32_t kind = -1;
+  fs_kind((exact + "x").c_str(), &kind);
+  EXPECT_EQ(kind, 0) << "no file was made";
+  ASSERT_EQ(sys_set_environment("ZARIR_TEST_DIR", nullptr), nullptr);
+  ASSERT_EQ(sys_set_environment("ZARIR_TEST_PATH", nullptr), nullptr);
+}
+
+// A handle that can only write: every read through it fails with the
+// system's error, while seeking works.
+SysHandle write_only(const std::string &path) {
+  SysHandle h = SYS_INVALID_HANDLE;
+  ErrorBlock *e = sys_create_file(path.c_str(), SYS_GENERIC_WRITE, SYS_FILE_SHARE_READ,
+                                  SYS_OPEN_EXISTING, SYS_ATTR_NORMAL, &h);
+  EXPECT_EQ(e, nullptr) << e->text;
+  return h;
+}
+
+bool is_read_failure(const ErrorBlock *e) {
+  return e && e->number != ERR_READ && strstr(e->text, "(ReadFile)") != nullptr;
+}
+
+// A read that fails while the stream refills stops the operation with the
+// system's error, whatever asked for the bytes; the buffer is left empty and
+// the stream closes normally.
+TEST_F(Streams, AFailingRefillIsReported) {
+  std::string path = folder_.write("data.bin", std::string(5000, 'z'));
+  struct Row {
+    const char *what;
+    ErrorBlock *(*operation)(Stream *);
+  };
+  const Row rows[] = {
+      {"getc",
+       [](Stream *s) {
+         int32_t c;
+         return stream_getc(s, &c);
+       }},
+      {"peekc",
+       [](Stream *s) {
+         int32_t c;
+         return stream_peekc(s, &c);
+       }},
+      {"read",
+       [](Stream *s) {
+         char b[8];
+         int32_t n;
+         return stream_read(s, b, 8, &n);
+       }},
+      {"read direct",
+       [](Stream *s) {
+         static char b[5000];
+         int32_t n;
+         return stream_read(s, b, 5000, &n);
+       }},
+      {"read exact",
+       [](Stream *s) {
+         char b[8];
+         return stream_read_exact(s, b, 8);
+       }},
+      {"read word",
+       [](Stream *s) {
+         uint32_t w;
+         return stream_read_word(s, &w);
+       }},
+      {"read line",
+       [](Stream *s) {
+         char b[8];
+         int end;
+         return stream_read_line(s, b, 8, &end);
+       }},
+  };
+  for (const Row &r : rows) {
+    ASSERT_EQ(stream_open(path.c_str(), 'r', 1024, &s_), nullptr);
+    ASSERT_EQ(fs_close_file(s_.handle, nullptr), nullptr);
+    s_.handle = write_only(path);
+    ErrorBlock *e = r.operation(&s_);
+    EXPECT_TRUE(is_read_failure(e)) << r.what << ": " << (e ? e->text : "no error");
+    EXPECT_EQ(s_.buffer_fill, 0) << r.what;
+    EXPECT_EQ(s_.position, 0) << r.what;
+    close();
+  }
+}
+
+// The file primitives' failures, each as the caller sees it.
+TEST_F(Streams, FailingTransfersOfTheFilePrimitives) {
+  std::string path = folder_.write("data.bin", "0123456789");
+  char got[16] = {};
+
+  // A read that fails stops at once with the system's error.
+  SysHandle h = write_only(path);
+  ErrorBlock *e = fs_read_block(h, got, 4);
+  EXPECT_TRUE(is_read_failure(e)) << (e ? e->text : "no error");
+  EXPECT_EQ(fs_close_file(h, nullptr), nullptr);
+
+  struct Row {
+    int32_t limit;  // bytes each system call may move
+    int32_t error;  // 0 for success
+  };
+  // Reads of nothing are error 3; small reads add up.
+  const Row reads[] = {{-1, 0}, {1, 0}, {3, 0}, {0, 3}};
+  for (const Row &r : reads) {
+    memset(got, 0, sizeof got);
+    ASSERT_EQ(fs_open_file(path.c_str(), 'r', &h), nullptr);
+    fs_limit_transfers(r.limit);
+    e = fs_read_block(h, got, 10);
+    fs_limit_transfers(-1);
+    EXPECT_EQ(fs_close_file(h, nullptr), nullptr);
+    EXPECT_EQ(e ? e->number : 0, r.error) << "limit " << r.limit;
+    if (!r.error) {
+      EXPECT_STREQ(got, "0123456789") << "limit " << r.limit;
+    }
+  }
+  // A write that takes no bytes is error 4; small writes add up.
+  const Row writes[] = {{-1, 0}, {1, 0}, {4, 0}, {0, 4}};
+  for (const Row &r : writes) {
+    std::string out = folder_ / "out.bin";
+    ASSERT_EQ(fs_open_file(out.c_str(), 'w', &h), nullptr);
+    fs_limit_transfers(r.limit);
+    e = fs_write_block(h, "abcdefghij", 10);
+    fs_limit_transfers(-1);
+    EXPECT_EQ(fs_close_file(h, nullptr), nullptr);
+    EXPECT_EQ(e ? e->number : 0, r.error) << "limit " << r.limit;
+    if (e) {
+      EXPECT_STREQ(e->text, "Error writing data.");
+    }
+    int32_t length = 0;
+    ASSERT_EQ(fs_load(out.c_str(), got, sizeof got, &length), nullptr);
+    EXPECT_EQ(std::string(got, length), r.error ? "" : "abcdefghij") << "limit " << r.limit;
+  }
+}
+
+// Closing always closes, and an earlier error wins over the close's own.
+TEST_F(Streams, CloseKeepsTheFirstError) {
+  std::string path = folder_.write("data.bin", "x");
+  struct Row {
+    bool earlier;
+    bool handle_valid;
+    bool close_error;  // expected when there is no earlier error
+  };
+  const Row rows[] = {
+      {false, true, false},
+      {true, true, false},
+      {true, false, false},
+      {false, false, true},
+  };
+  for (const Row &r : rows) {
+    SysHandle h;
+    ASSERT_EQ(fs_open_file(path.c_str(), 'r', &h), nullptr);
+    if (!r.handle_valid) {
+      ASSERT_EQ(sys_close_handle(h), nullptr);
+    }
+    ErrorBlock *earlier = r.earlier ? error_raise(ERR_READ) : nullptr;
+    ErrorBlock *e = fs_close_file(h, earlier);
+    if (r.earlier) {
+      EXPECT_EQ(e, earlier);
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(e->number, ERR_READ) << "kept unchanged";
+    } else if (r.close_error) {
+      ASSERT_NE(e, nullptr);
+      EXPECT_NE(strstr(e->text, "(CloseHandle)"), nullptr) << e->text;
+    } else {
+      EXPECT_EQ(e, nullptr);
+    }
+    // Whatever came back, the handle is closed now.
+    EXPECT_NE(sys_close_handle(h), nullptr) << r.earlier << r.handle_valid;
+  }
+}
+
 TEST(TimeStamps, CentisecondsSince1900) {
   const uint64_t t1900 = 94354848000000000ull;
   EXPECT_EQ(fs_time_stamp(t1900), 0);

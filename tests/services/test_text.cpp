@@ -122,8 +122,14 @@ TEST(Text, BarEscapes) {
       {"||", 10, std::string("|") + '\0'},
       {"|?", 10, std::string("\x7F") + '\0'},
       {"|!a", 10, std::string("\xE1") + '\0'},
-      {"x|@yz", 10, std::string("x") + '\0'},  // bar at sign ends the text
-      {"|!", 10, std::string(1, '\0')},        // the source's NUL always ends it
+      {"|!|!A", 10, std::string("\xC1") + '\0'},   // back to the high state
+      {"|!|!|M", 10, std::string("\x8D") + '\0'},  // and its escape
+      {"|!|!", 10, std::string(1, '\0')},
+      {"|!|?|!||", 10, std::string("\xFF\xFC") + '\0'},
+      {"|!||", 10, std::string("\xFC") + '\0'},
+      {"|!!", 10, std::string("\xA1") + '\0'},  // "!" alone is a byte
+      {"x|@yz", 10, std::string("x") + '\0'},   // bar at sign ends the text
+      {"|!", 10, std::string(1, '\0')},         // the source's NUL always ends it
       {"abcdef", 4, std::string("abc") + '\0'},
   };
   for (const BarCase &c : cases) {
@@ -165,6 +171,46 @@ TEST(Text, ClockDifferencesSurviveTheWrap) {
   EXPECT_GT(clock_diff(INT32_MIN + 5, INT32_MAX - 5), 0);
   EXPECT_EQ(clock_diff(INT32_MIN + 5, INT32_MAX - 5), 11);
   EXPECT_LT(clock_diff(100, 200), 0);
+  int32_t a = clock_cs();
+  EXPECT_GE(clock_diff(clock_cs(), a), 0);
+}
+
+uint64_t injected_ms;
+uint64_t injected_clock() { return injected_ms; }
+
+// The clock comes from the 64-bit tick count, so it wraps at 2^32
+// centiseconds and a difference across the wrap is still the time between.
+// (From the 32-bit millisecond count it wrapped at 429,496,729, where the
+// difference jumped by that much.)
+TEST(Text, TheCentisecondClockWrapsAtTwoToThe32) {
+  const uint64_t WRAP_MS = 0x100000000ull * 10;  // 2^32 centiseconds
+  const uint64_t OLD_WRAP_MS = 0x100000000ull;   // 2^32 milliseconds
+  const struct {
+    uint64_t before_ms, after_ms;
+    int32_t before_cs, diff_cs;
+  } cases[] = {
+      {0, 10, 0, 1},
+      {999, 1000, 99, 1},  // whole centiseconds only
+      {OLD_WRAP_MS - 10, OLD_WRAP_MS + 10, 429496728, 2},
+      {OLD_WRAP_MS - 1000, OLD_WRAP_MS + 5000, 429496629, 600},
+      {WRAP_MS - 30, WRAP_MS + 20, -3, 5},
+      {WRAP_MS - 10, WRAP_MS, -1, 1},
+      {WRAP_MS - 50000, WRAP_MS + 70000, -5000, 12000},
+      {WRAP_MS / 2 - 10, WRAP_MS / 2 + 10, INT32_MAX, 2},
+      {3 * WRAP_MS - 10, 3 * WRAP_MS + 10, -1, 2},
+  };
+  for (const auto &c : cases) {
+    clock_set_tick_source(injected_clock);
+    injected_ms = c.before_ms;
+    int32_t before = clock_cs();
+    injected_ms = c.after_ms;
+    int32_t after = clock_cs();
+    clock_set_tick_source(nullptr);
+    EXPECT_EQ(before, c.before_cs) << c.before_ms;
+    EXPECT_EQ(clock_diff(after, before), c.diff_cs) << c.before_ms;
+    EXPECT_EQ(clock_diff(before, after), -c.diff_cs) << c.before_ms;
+  }
+  // Back on the system's clock.
   int32_t a = clock_cs();
   EXPECT_GE(clock_diff(clock_cs(), a), 0);
 }

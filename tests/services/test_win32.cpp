@@ -9,6 +9,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "services/messages.h"
@@ -164,6 +165,38 @@ TEST(Resources, TheProgramsMessages) {
   EXPECT_TRUE(testsupport_ends_with(e, "((#77))"));
 }
 
+// A messages resource that is there but whose data cannot be had is the
+// system's error, and the store keeps what it had; only a missing resource
+// adds nothing without an error.
+TEST(Resources, AMessagesResourceThatCannotBeHadIsAnError) {
+  const struct {
+    SysResourceStep step;
+    const char *call;
+  } cases[] = {
+      {SYS_RESOURCE_STEP_LOAD, "(LoadResource)"},
+      {SYS_RESOURCE_STEP_SIZE, "(SizeofResource)"},
+      {SYS_RESOURCE_STEP_LOCK, "(LockResource)"},
+  };
+  const char kept[] = "A:one\n";
+  for (const auto &c : cases) {
+    messages_init();
+    ASSERT_EQ(messages_load_memory(kept, sizeof kept - 1), nullptr);
+    sys_resource_refuse(c.step);
+    ErrorBlock *e = messages_load(nullptr, "Messages.txt");
+    ErrorBlock *missing = messages_load(nullptr, "NoSuch.txt");
+    sys_resource_refuse(SYS_RESOURCE_STEP_NONE);
+    ASSERT_NE(e, nullptr) << c.call;
+    EXPECT_EQ(e->number, 1812) << c.call;
+    EXPECT_NE(strstr(e->text, c.call), nullptr) << e->text;
+    EXPECT_EQ(missing, nullptr) << c.call;
+    EXPECT_STREQ(messages_lookup("A"), "one") << c.call;
+    EXPECT_STREQ(messages_lookup("NAME"), "NAME") << c.call;
+  }
+  EXPECT_EQ(messages_load(nullptr, "Messages.txt"), nullptr);
+  EXPECT_STREQ(messages_lookup("NAME"), "Zarir");
+  testsupport_load_messages();
+}
+
 TEST(WindowWrappers, FailuresAndFalseAlarms) {
   HWND window = CreateWindowA("STATIC", "test", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
                               nullptr, GetModuleHandleA(nullptr), nullptr);
@@ -221,6 +254,65 @@ TEST(GraphicsWrappers, FailuresGiveNumber25) {
   HENHMETAFILE metafile;
   ASSERT_EQ(sys_close_enh_metafile(dc, &metafile), nullptr);
   EXPECT_EQ(sys_delete_enh_metafile(metafile), nullptr);
+}
+
+// The calls that draw the drag outlines: each failure names its call, and
+// a real drawing on a memory device context goes through.
+TEST(GraphicsWrappers, OutlineCallsNameTheirFailures) {
+  HBITMAP bitmap = reinterpret_cast<HBITMAP>(1);
+  HBRUSH brush = reinterpret_cast<HBRUSH>(1);
+  HDC no_dc = nullptr;
+  int previous = 0;
+  // Each is checked at once: the failures share the one system error block.
+  const struct {
+    const char *text;
+    std::function<ErrorBlock *()> call;
+  } cases[] = {
+      {"(GetDC) (25)", [&] { return sys_get_dc(reinterpret_cast<HWND>(0x7777), &no_dc); }},
+      {"(ReleaseDC) (25)", [&] { return sys_release_dc(nullptr, nullptr); }},
+      {"(CreateBitmap) (25)", [&] { return sys_create_bitmap(8, 8, 1, 33, nullptr, &bitmap); }},
+      {"(CreatePatternBrush) (25)", [&] { return sys_create_pattern_brush(nullptr, &brush); }},
+      {"(SetROP2) (25)", [&] { return sys_set_rop2(nullptr, R2_XORPEN, &previous); }},
+      {"(Rectangle) (25)", [&] { return sys_rectangle(nullptr, 0, 0, 4, 4); }},
+      {"(SetBrushOrgEx) (25)", [&] { return sys_set_brush_org_ex(nullptr, 0, 0, nullptr); }},
+      {"(PatBlt) (25)", [&] { return sys_pat_blt(nullptr, 0, 0, 4, 4, PATINVERT); }},
+  };
+  for (const auto &c : cases) {
+    ErrorBlock *e = c.call();
+    ASSERT_NE(e, nullptr) << c.text;
+    EXPECT_EQ(e->number, 25) << c.text;
+    EXPECT_STREQ(e->text, c.text);
+  }
+  EXPECT_EQ(no_dc, nullptr);
+  EXPECT_EQ(bitmap, nullptr) << "the result comes back also on failure";
+  EXPECT_EQ(brush, nullptr);
+
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  static const WORD rows[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+  ASSERT_EQ(sys_create_bitmap(8, 8, 1, 1, rows, &bitmap), nullptr);
+  HGDIOBJ old_bitmap = nullptr;
+  ASSERT_EQ(sys_select_object(dc, bitmap, &old_bitmap), nullptr);
+  HPEN pen = nullptr;
+  ASSERT_EQ(sys_create_pen(PS_DOT, 0, RGB(255, 255, 255), &pen), nullptr);
+  ASSERT_EQ(sys_create_pattern_brush(bitmap, &brush), nullptr);
+  EXPECT_EQ(sys_set_rop2(dc, R2_XORPEN, &previous), nullptr);
+  EXPECT_EQ(previous, R2_COPYPEN);
+  EXPECT_EQ(sys_select_object(dc, sys_get_stock_object(NULL_BRUSH), nullptr), nullptr);
+  EXPECT_EQ(sys_rectangle(dc, 0, 0, 4, 4), nullptr);
+  EXPECT_EQ(sys_unrealize_object(brush), nullptr);
+  EXPECT_EQ(sys_set_brush_org_ex(dc, 1, 1, nullptr), nullptr);
+  EXPECT_EQ(sys_select_object(dc, brush, nullptr), nullptr);
+  EXPECT_EQ(sys_pat_blt(dc, 0, 0, 4, 4, PATINVERT), nullptr);
+  EXPECT_EQ(sys_select_object(dc, old_bitmap, nullptr), nullptr);
+  DeleteDC(dc);
+  EXPECT_EQ(sys_delete_object(brush), nullptr);
+  EXPECT_EQ(sys_delete_object(pen), nullptr);
+  EXPECT_EQ(sys_delete_object(bitmap), nullptr);
+
+  // The screen's device context comes and goes.
+  ASSERT_EQ(sys_get_dc(nullptr, &dc), nullptr);
+  EXPECT_EQ(sys_release_dc(nullptr, dc), nullptr);
 }
 
 TEST(FileTimes, StampsCountCentisecondsSince1900) {

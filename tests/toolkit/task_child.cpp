@@ -47,15 +47,21 @@ int fail(int code, const char *what) {
 }
 
 // The quit scenario's handlers.
-void pre_poll(intptr_t) { seen += 'p'; }
-void post_poll(intptr_t) { seen += 'P'; }
+ErrorBlock *pre_poll(intptr_t) {
+  seen += 'p';
+  return nullptr;
+}
+ErrorBlock *post_poll(intptr_t) {
+  seen += 'P';
+  return nullptr;
+}
 ErrorBlock *late_started(int32_t, intptr_t, intptr_t, intptr_t) {
   seen += 's';
   return nullptr;
 }
-void first_pre_poll(intptr_t) {
+ErrorBlock *first_pre_poll(intptr_t) {
   // The loop runs now: a handler for the start broadcast comes too late.
-  register_service(SERVICE_TASK_STARTED, handler_fn(late_started), 0);
+  return register_service(SERVICE_TASK_STARTED, late_started, 0);
 }
 ErrorBlock *started(int32_t, intptr_t, intptr_t, intptr_t) {
   seen += 'S';
@@ -75,12 +81,12 @@ int run_quit() {
   ErrorBlock *e = task_init("Child", nullptr, "!Zarir", nullptr, 0, nullptr);
   if (e) return fail(10, e->text);
   atexit(at_exit);
-  register_service(SERVICE_TASK_STARTED, handler_fn(started), 0);
-  handler_add(EV_PRE_POLL, 0, 0, 0, handler_fn(first_pre_poll), nullptr);
-  handler_add(EV_PRE_POLL, 0, 1, 0, handler_fn(pre_poll), nullptr);
-  handler_add(EV_POST_POLL, 0, 0, 0, handler_fn(post_poll), nullptr);
-  handler_add(EV_QUEUE_MSG, WM_APP, 0, 0, handler_fn(quit_now), nullptr);
-  register_message(handler_fn(quitting), MESSAGE_QUIT);
+  register_service(SERVICE_TASK_STARTED, started, 0);
+  handler_add<EV_PRE_POLL>(0, 0, 0, first_pre_poll, nullptr);
+  handler_add<EV_PRE_POLL>(0, 1, 0, pre_poll, nullptr);
+  handler_add<EV_POST_POLL>(0, 0, 0, post_poll, nullptr);
+  handler_add<EV_QUEUE_MSG>(WM_APP, 0, 0, quit_now, nullptr);
+  register_message(quitting, MESSAGE_QUIT);
   PostThreadMessageA(GetCurrentThreadId(), WM_APP, 0, 0);
   task_poll_forever();
 }
@@ -95,7 +101,7 @@ ErrorBlock *refusing_hook(int32_t zero) {
     seen += "classes not registered; ";
   if (!sprites_area()) seen += "no sprite area; ";
   if (strcmp(error_token(ERR_MEMORY), "{ENOE}") != 0) seen += "error tables not emptied; ";
-  ErrorBlock *e = handler_add(EV_SERVICE, 1, 0, 0, handler_fn(started), nullptr);
+  ErrorBlock *e = handler_add<EV_SERVICE>(1, 0, 0, started, nullptr);
   if (!e || e->number != ERR_EVENT) seen += "handler table made too early; ";
   return error_make(77, "hook refused %d", zero);
 }
@@ -107,7 +113,7 @@ int run_hook_fails() {
   if (!e || e->number != 77 || strcmp(e->text, "hook refused 0") != 0)
     return fail(20, "task_init did not return the hook's error");
   if (!seen.empty()) return fail(24, "start-up order");
-  e = handler_add(EV_SERVICE, 1, 0, 0, handler_fn(started), nullptr);
+  e = handler_add<EV_SERVICE>(1, 0, 0, started, nullptr);
   if (!e || e->number != ERR_EVENT) return fail(21, "the handler table exists");
   if (strcmp(messages_lookup("EME"), "EME") != 0) return fail(22, "messages were loaded");
   if (!sprites_area()) return fail(23, "no sprite area");
@@ -119,7 +125,7 @@ int run_hook_fails() {
 int run_sprites_fail(const char *directory) {
   ErrorBlock *e = task_init("Child", nullptr, "!Zarir", directory, 0, nullptr);
   if (!e || e->number != ERR_READ) return fail(30, e ? e->text : "task_init succeeded");
-  if (handler_add(EV_SERVICE, 1, 0, 0, handler_fn(started), nullptr))
+  if (handler_add<EV_SERVICE>(1, 0, 0, started, nullptr))
     return fail(31, "the handler table does not exist");
   if (strcmp(messages_lookup("ZZTEST"), "ZZTEST") != 0) return fail(32, "messages were loaded");
   if (sprites_area()[1] != 0) return fail(33, "sprites were added");
@@ -129,7 +135,7 @@ int run_sprites_fail(const char *directory) {
 int run_messages_missing(const char *directory) {
   ErrorBlock *e = task_init("Child", nullptr, "!Zarir", directory, 0, nullptr);
   if (!e || e->number != ERR_NOT_FOUND) return fail(40, e ? e->text : "task_init succeeded");
-  if (handler_add(EV_SERVICE, 1, 0, 0, handler_fn(started), nullptr))
+  if (handler_add<EV_SERVICE>(1, 0, 0, started, nullptr))
     return fail(41, "the handler table does not exist");
   return 0;
 }

@@ -72,6 +72,10 @@ ErrorBlock *note_open(HWND, intptr_t user, const OpenBlock *) {
   calls += (char)user;
   return nullptr;
 }
+ErrorBlock *note_key(HWND, intptr_t user, int32_t, int32_t *) {
+  calls += (char)user;
+  return nullptr;
+}
 ErrorBlock *note_hotkey(HWND, intptr_t user, int32_t) {
   calls += 'h';
   (void)user;
@@ -82,18 +86,18 @@ ErrorBlock *note_hotkey(HWND, intptr_t user, int32_t) {
 // its own close event is being delivered.
 ErrorBlock *close_and_deregister(HWND window, intptr_t user) {
   calls += 'C';
-  deregister_close(handler_fn(close_and_deregister), window, user);
-  deregister_click(handler_fn(note_pointer), window, 'k');
-  deregister_key(handler_fn(note_window), window, 'y');
+  deregister_close(close_and_deregister, window, user);
+  deregister_click(note_pointer, window, 'k');
+  deregister_key(note_key, window, 'y');
   return nullptr;
 }
 
 TEST_F(Registry, CloseHandlerDeregistersItsOwnEntriesDuringDelivery) {
-  ASSERT_EQ(register_redraw(handler_fn(note_window), window, 'r'), nullptr);
-  ASSERT_EQ(register_close(handler_fn(close_and_deregister), window, 'c'), nullptr);
-  ASSERT_EQ(register_click(handler_fn(note_pointer), window, 'k'), nullptr);
-  ASSERT_EQ(register_key(handler_fn(note_window), window, 'y'), nullptr);
-  ASSERT_EQ(register_close(handler_fn(note_window), other, 'o'), nullptr);
+  ASSERT_EQ(register_redraw(note_window, window, 'r'), nullptr);
+  ASSERT_EQ(register_close(close_and_deregister, window, 'c'), nullptr);
+  ASSERT_EQ(register_click(note_pointer, window, 'k'), nullptr);
+  ASSERT_EQ(register_key(note_key, window, 'y'), nullptr);
+  ASSERT_EQ(register_close(note_window, other, 'o'), nullptr);
   ShowWindow(window, SW_SHOWNA);
 
   SendMessageA(window, WM_CLOSE, 0, 0);
@@ -116,9 +120,9 @@ TEST_F(Registry, CloseHandlerDeregistersItsOwnEntriesDuringDelivery) {
 // Removes itself and the entry after it, adds one at the end.
 ErrorBlock *churn(HWND window, intptr_t user) {
   calls += (char)user;
-  handler_remove(EV_REDRAW, 0, word(window), user, handler_fn(churn), nullptr);
-  register_redraw(handler_fn(note_window), window, 'z');
-  deregister_key(handler_fn(note_window), window, 'n');
+  handler_remove<EV_REDRAW>(0, word(window), user, churn, nullptr);
+  register_redraw(note_window, window, 'z');
+  deregister_key(note_key, window, 'n');
   return nullptr;
 }
 
@@ -128,10 +132,10 @@ HWND nested_target;
 TEST_F(Registry, WalksSurviveRemovalAdditionAndNesting) {
   // Every entry is reached once, the one removed during the walk is skipped,
   // and the one appended during the walk is reached by it.
-  register_redraw(handler_fn(note_window), window, 'a');
-  register_redraw(handler_fn(churn), window, 'b');
-  register_key(handler_fn(note_window), window, 'n');
-  register_redraw(handler_fn(note_window), window, 'd');
+  register_redraw(note_window, window, 'a');
+  register_redraw(churn, window, 'b');
+  register_key(note_key, window, 'n');
+  register_redraw(note_window, window, 'd');
   EXPECT_EQ(event_redraw(window), 4);
   EXPECT_EQ(calls, "abdz");
 
@@ -140,11 +144,11 @@ TEST_F(Registry, WalksSurviveRemovalAdditionAndNesting) {
   ASSERT_EQ(handlers_init(), nullptr);
   calls.clear();
   nested_target = other;
-  register_redraw(handler_fn(redraw_other_inside), window, 'A');
-  register_redraw(handler_fn(note_window), window, 'B');
-  register_redraw(handler_fn(churn), other, 'x');
-  register_redraw(handler_fn(note_window), other, 'y');
-  register_redraw(handler_fn(note_window), window, 'C');
+  register_redraw(redraw_other_inside, window, 'A');
+  register_redraw(note_window, window, 'B');
+  register_redraw(churn, other, 'x');
+  register_redraw(note_window, other, 'y');
+  register_redraw(note_window, window, 'C');
   EXPECT_EQ(event_redraw(window), 3);
   EXPECT_EQ(calls, "AxyzBC");
 }
@@ -155,35 +159,40 @@ ErrorBlock *redraw_other_inside(HWND, intptr_t user) {
   return nullptr;
 }
 
+// Adds a handler of the kind for a window (handle) with a user word.
+template <int32_t Kind>
+std::function<ErrorBlock *(intptr_t, intptr_t)> adder(typename HandlerOf<Kind>::Fn handler) {
+  return [handler](intptr_t handle, intptr_t user) {
+    return handler_add<Kind>(0, handle, user, handler, nullptr);
+  };
+}
+
 TEST_F(Registry, EachKindReachesFirstOrEveryHandler) {
   PointerBlock pointer = {0, 0, 4, window, -1};
   struct Row {
     const char *name;
-    int32_t kind;
-    HandlerFn handler;
+    std::function<ErrorBlock *(intptr_t handle, intptr_t user)> add;
     std::function<void()> deliver;
     const char *expected;
   };
   const Row rows[] = {
-      {"redraw", EV_REDRAW, handler_fn(note_window), [&] { event_redraw(window); }, "12"},
-      {"open", EV_OPEN, handler_fn(note_open), [&] { event_open(window, nullptr); }, "12"},
-      {"close", EV_CLOSE, handler_fn(note_window), [&] { event_close(window); }, "1"},
-      {"click", EV_CLICK, handler_fn(note_pointer), [&] { event_click(window, &pointer); }, "1"},
-      {"caret", EV_CARET, handler_fn(note_caret), [&] { event_caret(window, 1); }, "12"},
-      {"pointer", EV_POINTER, handler_fn(note_pointer),
-       [&] { event_pointer(window, &pointer); }, "12"},
-      {"activate", EV_ACTIVATE, handler_fn(note_activate),
-       [&] { event_activate(window, other, 1); }, "12"},
-      {"cursor", EV_CURSOR, handler_fn(note_cursor), [&] { event_cursor(window, &pointer); },
+      {"redraw", adder<EV_REDRAW>(note_window), [&] { event_redraw(window); }, "12"},
+      {"open", adder<EV_OPEN>(note_open), [&] { event_open(window, nullptr); }, "12"},
+      {"close", adder<EV_CLOSE>(note_window), [&] { event_close(window); }, "1"},
+      {"click", adder<EV_CLICK>(note_pointer), [&] { event_click(window, &pointer); }, "1"},
+      {"caret", adder<EV_CARET>(note_caret), [&] { event_caret(window, 1); }, "12"},
+      {"pointer", adder<EV_POINTER>(note_pointer), [&] { event_pointer(window, &pointer); }, "12"},
+      {"activate", adder<EV_ACTIVATE>(note_activate), [&] { event_activate(window, other, 1); },
        "12"},
-      {"edit change", EV_EDIT_CHANGE, handler_fn(note_edit_change),
+      {"cursor", adder<EV_CURSOR>(note_cursor), [&] { event_cursor(window, &pointer); }, "12"},
+      {"edit change", adder<EV_EDIT_CHANGE>(note_edit_change),
        [&] { event_edit_change(window, 5); }, "12"},
-      {"edit focus", EV_EDIT_FOCUS, handler_fn(note_edit_focus),
-       [&] { event_edit_focus(window, 5, 1); }, "12"},
-      {"deleted", EV_DELETED, handler_fn(note_window), [&] { event_deleted(window); }, "1"},
-      {"hidden", EV_HIDDEN, handler_fn(note_window), [&] { event_hidden(window); }, "1"},
-      {"wheel", EV_WHEEL, handler_fn(note_wheel), [&] { event_wheel(window, 120, 0, 0); }, "1"},
-      {"app command", EV_APP_COMMAND, handler_fn(note_app_command),
+      {"edit focus", adder<EV_EDIT_FOCUS>(note_edit_focus), [&] { event_edit_focus(window, 5, 1); },
+       "12"},
+      {"deleted", adder<EV_DELETED>(note_window), [&] { event_deleted(window); }, "1"},
+      {"hidden", adder<EV_HIDDEN>(note_window), [&] { event_hidden(window); }, "1"},
+      {"wheel", adder<EV_WHEEL>(note_wheel), [&] { event_wheel(window, 120, 0, 0); }, "1"},
+      {"app command", adder<EV_APP_COMMAND>(note_app_command),
        [&] { event_app_command(window, window, 1, 0, 0); }, "1"},
   };
   for (const Row &row : rows) {
@@ -191,9 +200,9 @@ TEST_F(Registry, EachKindReachesFirstOrEveryHandler) {
     calls.clear();
     // Two handlers of the window, around one of another window that must
     // never be reached.
-    ASSERT_EQ(handler_add(row.kind, 0, word(window), '1', row.handler, nullptr), nullptr);
-    ASSERT_EQ(handler_add(row.kind, 0, word(other), 'X', row.handler, nullptr), nullptr);
-    ASSERT_EQ(handler_add(row.kind, 0, word(window), '2', row.handler, nullptr), nullptr);
+    ASSERT_EQ(row.add(word(window), '1'), nullptr);
+    ASSERT_EQ(row.add(word(other), 'X'), nullptr);
+    ASSERT_EQ(row.add(word(window), '2'), nullptr);
     row.deliver();
     EXPECT_EQ(calls, row.expected) << row.name;
   }
@@ -201,8 +210,8 @@ TEST_F(Registry, EachKindReachesFirstOrEveryHandler) {
   // Hot keys match the window and the hot key identifier in the user word.
   ASSERT_EQ(handlers_init(), nullptr);
   calls.clear();
-  handler_add(EV_HOTKEY, 0, word(window), 7, handler_fn(note_hotkey), nullptr);
-  handler_add(EV_HOTKEY, 0, word(window), 8, handler_fn(note_hotkey), nullptr);
+  handler_add<EV_HOTKEY>(0, word(window), 7, note_hotkey, nullptr);
+  handler_add<EV_HOTKEY>(0, word(window), 8, note_hotkey, nullptr);
   event_hotkey(window, 7);
   EXPECT_EQ(calls, "h");
 }
@@ -218,14 +227,14 @@ ErrorBlock *key_claim(HWND, intptr_t user, int32_t, int32_t *code) {
 }
 
 TEST_F(Registry, KeyHandlersStopAtTheOneThatClaims) {
-  register_key(handler_fn(key_note), window, 'a');
-  register_key(handler_fn(key_claim), window, 'b');
-  register_key(handler_fn(key_note), window, 'c');
+  register_key(key_note, window, 'a');
+  register_key(key_claim, window, 'b');
+  register_key(key_note, window, 'c');
   int32_t code = 'x';
   EXPECT_TRUE(event_key(window, -1, &code));
   EXPECT_EQ(calls, "ab");
 
-  deregister_key(handler_fn(key_claim), window, 'b');
+  deregister_key(key_claim, window, 'b');
   calls.clear();
   code = 'x';
   EXPECT_FALSE(event_key(window, -1, &code));
@@ -235,20 +244,18 @@ TEST_F(Registry, KeyHandlersStopAtTheOneThatClaims) {
 
 TEST_F(Registry, TableGrowsAndShrinksInStepsOf64Entries) {
   EXPECT_EQ(handler_capacity(), 64);
-  for (int i = 0; i < 63; i++)
-    ASSERT_EQ(register_redraw(handler_fn(note_window), window, i), nullptr);
+  for (int i = 0; i < 63; i++) ASSERT_EQ(register_redraw(note_window, window, i), nullptr);
   EXPECT_EQ(handler_capacity(), 64);
-  ASSERT_EQ(register_redraw(handler_fn(note_window), window, 63), nullptr);
+  ASSERT_EQ(register_redraw(note_window, window, 63), nullptr);
   EXPECT_EQ(handler_capacity(), 128) << "the block always keeps room beyond the last entry";
-  for (int i = 64; i < 130; i++) register_redraw(handler_fn(note_window), window, i);
+  for (int i = 64; i < 130; i++) register_redraw(note_window, window, i);
   EXPECT_EQ(handler_capacity(), 192);
-  for (int i = 0; i < 100; i++) deregister_close(handler_fn(note_window), window, i);
+  for (int i = 0; i < 100; i++) deregister_close(note_window, window, i);
   EXPECT_EQ(handler_count(), 130) << "nothing of that kind to remove";
-  for (int i = 0; i < 100; i++)
-    handler_remove(EV_REDRAW, 0, word(window), i, handler_fn(note_window), nullptr);
+  for (int i = 0; i < 100; i++) handler_remove<EV_REDRAW>(0, word(window), i, note_window, nullptr);
   EXPECT_EQ(handler_count(), 30);
   // The next addition sizes the block down to the step that holds it.
-  register_redraw(handler_fn(note_window), window, 500);
+  register_redraw(note_window, window, 500);
   EXPECT_EQ(handler_capacity(), 64);
   EXPECT_EQ(handler_entry(0)->user, 100) << "order kept";
   EXPECT_EQ(handler_entry(30)->user, 500);
@@ -256,21 +263,20 @@ TEST_F(Registry, TableGrowsAndShrinksInStepsOf64Entries) {
 
 TEST_F(Registry, DuplicatesMissingEntriesAndRefusedGrowth) {
   int added = -1, removed = -1;
-  ASSERT_EQ(handler_add(EV_CLICK, 0, word(window), 1, handler_fn(note_pointer), &added), nullptr);
+  ASSERT_EQ(handler_add<EV_CLICK>(0, word(window), 1, note_pointer, &added), nullptr);
   EXPECT_EQ(added, 1);
-  ASSERT_EQ(handler_add(EV_CLICK, 0, word(window), 1, handler_fn(note_pointer), &added), nullptr);
+  ASSERT_EQ(handler_add<EV_CLICK>(0, word(window), 1, note_pointer, &added), nullptr);
   EXPECT_EQ(added, 0);
   EXPECT_EQ(handler_count(), 1);
-  EXPECT_EQ(handler_remove(EV_CLICK, 0, word(window), 2, handler_fn(note_pointer), &removed),
-            nullptr);
+  EXPECT_EQ(handler_remove<EV_CLICK>(0, word(window), 2, note_pointer, &removed), nullptr);
   EXPECT_EQ(removed, 0);
 
   // The 64th entry needs a bigger block; a refusing heap leaves the table as
   // it was.
-  for (int i = 2; i <= 63; i++) register_click(handler_fn(note_pointer), window, i);
+  for (int i = 2; i <= 63; i++) register_click(note_pointer, window, i);
   ASSERT_EQ(handler_count(), 63);
   memory_refuse_from(1);
-  ErrorBlock *e = handler_add(EV_CLICK, 0, word(window), 64, handler_fn(note_pointer), &added);
+  ErrorBlock *e = handler_add<EV_CLICK>(0, word(window), 64, note_pointer, &added);
   memory_refuse_from(0);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, ERR_MEMORY);
@@ -279,17 +285,20 @@ TEST_F(Registry, DuplicatesMissingEntriesAndRefusedGrowth) {
   EXPECT_EQ(handler_entry(62)->user, 63);
 }
 
+ErrorBlock *service_ok(int32_t number, intptr_t handle, intptr_t a, intptr_t b);
+ErrorBlock *service_fails(int32_t number, intptr_t handle, intptr_t a, intptr_t b);
+
 TEST_F(Registry, FindAndCursorPatterns) {
-  register_click(handler_fn(note_pointer), window, 1);
-  register_redraw(handler_fn(note_window), other, 2);
-  register_redraw(handler_fn(note_window), window, 3);
-  register_service(0x77, handler_fn(note_window), 9);
-  EXPECT_EQ(handler_find(EV_REDRAW, HANDLER_ANY, HANDLER_ANY, HANDLER_ANY, nullptr), 1);
-  EXPECT_EQ(handler_find(EV_REDRAW, HANDLER_ANY, word(window), HANDLER_ANY, nullptr), 2);
-  EXPECT_EQ(handler_find(HANDLER_ANY, HANDLER_ANY, HANDLER_ANY, 3, nullptr), 2);
-  EXPECT_EQ(handler_find(EV_SERVICE, 0x77, 9, 0, handler_fn(note_window)), 3);
-  EXPECT_EQ(handler_find(EV_SERVICE, 0x77, 9, 0, handler_fn(note_pointer)), -1);
-  EXPECT_EQ(handler_find(EV_KEY, HANDLER_ANY, HANDLER_ANY, HANDLER_ANY, nullptr), -1);
+  register_click(note_pointer, window, 1);
+  register_redraw(note_window, other, 2);
+  register_redraw(note_window, window, 3);
+  register_service(0x77, service_ok, 9);
+  EXPECT_EQ(handler_find(EV_REDRAW, HANDLER_ANY, HANDLER_ANY, HANDLER_ANY), 1);
+  EXPECT_EQ(handler_find(EV_REDRAW, HANDLER_ANY, word(window), HANDLER_ANY), 2);
+  EXPECT_EQ(handler_find(HANDLER_ANY, HANDLER_ANY, HANDLER_ANY, 3), 2);
+  EXPECT_EQ(handler_find<EV_SERVICE>(0x77, 9, 0, service_ok), 3);
+  EXPECT_EQ(handler_find<EV_SERVICE>(0x77, 9, 0, service_fails), -1);
+  EXPECT_EQ(handler_find(EV_KEY, HANDLER_ANY, HANDLER_ANY, HANDLER_ANY), -1);
 
   HandlerCursor c;
   cursor_open(&c);
@@ -299,15 +308,15 @@ TEST_F(Registry, FindAndCursorPatterns) {
   cursor_restart(&c);
   EXPECT_EQ(cursor_next(&c, HANDLER_ANY, HANDLER_ANY, HANDLER_ANY, HANDLER_ANY), 0);
   // Removing the entry the cursor stands on: the next one is not skipped.
-  handler_remove(EV_CLICK, 0, word(window), 1, handler_fn(note_pointer), nullptr);
+  handler_remove<EV_CLICK>(0, word(window), 1, note_pointer, nullptr);
   EXPECT_EQ(c.index, -1);
   EXPECT_EQ(cursor_next(&c, HANDLER_ANY, HANDLER_ANY, HANDLER_ANY, HANDLER_ANY), 0);
   EXPECT_EQ(handler_entry(0)->user, 2);
   cursor_close(&c);
 }
 
-ErrorBlock *raw_hook(const WinMessage *message, intptr_t user, int32_t *claimed,
-                     intptr_t *result, intptr_t *deflt) {
+ErrorBlock *raw_hook(const WinMessage *message, intptr_t user, int32_t *claimed, intptr_t *result,
+                     intptr_t *deflt) {
   calls += (char)user;
   if (user == 'W') *claimed = 1;
   (*result)++;
@@ -315,13 +324,13 @@ ErrorBlock *raw_hook(const WinMessage *message, intptr_t user, int32_t *claimed,
 }
 
 TEST_F(Registry, RawHooksRunThreeWalksInOrder) {
-  handler_add(EV_QUEUE_ALL, 0, 0, 'A', handler_fn(raw_hook), nullptr);
-  handler_add(EV_QUEUE_WINDOW, 0, word(window), 'W', handler_fn(raw_hook), nullptr);
-  handler_add(EV_QUEUE_MSG, WM_USER, word(window), 'M', handler_fn(raw_hook), nullptr);
-  handler_add(EV_QUEUE_MSG, WM_USER + 1, word(window), 'x', handler_fn(raw_hook), nullptr);
-  handler_add(EV_QUEUE_MSG, WM_USER, word(other), 'o', handler_fn(raw_hook), nullptr);
-  handler_add(EV_QUEUE_MSG, WM_USER, word(window), 'N', nullptr, nullptr);  // skipped
-  handler_add(EV_WINPROC_ALL, 0, 0, 'p', handler_fn(raw_hook), nullptr);
+  handler_add<EV_QUEUE_ALL>(0, 0, 'A', raw_hook, nullptr);
+  handler_add<EV_QUEUE_WINDOW>(0, word(window), 'W', raw_hook, nullptr);
+  handler_add<EV_QUEUE_MSG>(WM_USER, word(window), 'M', raw_hook, nullptr);
+  handler_add<EV_QUEUE_MSG>(WM_USER + 1, word(window), 'x', raw_hook, nullptr);
+  handler_add<EV_QUEUE_MSG>(WM_USER, word(other), 'o', raw_hook, nullptr);
+  handler_add<EV_QUEUE_MSG>(WM_USER, word(window), 'N', nullptr, nullptr);  // skipped
+  handler_add<EV_WINPROC_ALL>(0, 0, 'p', raw_hook, nullptr);
   WinMessage m = {window, WM_USER, 0, 0};
   intptr_t result = 1, deflt = 0;
   EXPECT_TRUE(event_raw_hooks(RAW_HOOKS_QUEUE, &m, &result, &deflt));
@@ -344,16 +353,16 @@ ErrorBlock *service_fails(int32_t number, intptr_t handle, intptr_t a, intptr_t 
 }
 
 TEST_F(Registry, ServiceBroadcastCallsInOrderAndStopsAtAFailure) {
-  register_service(SERVICE_APP_READY, handler_fn(service_ok), '1');
-  register_service(SERVICE_APP_EXIT, handler_fn(service_ok), 'x');
-  register_service(SERVICE_APP_READY, handler_fn(service_ok), '2');
+  register_service(SERVICE_APP_READY, service_ok, '1');
+  register_service(SERVICE_APP_EXIT, service_ok, 'x');
+  register_service(SERVICE_APP_READY, service_ok, '2');
   EXPECT_EQ(service_broadcast(SERVICE_APP_READY, 5, 6), nullptr);
   EXPECT_EQ(calls, "12");
 
   calls.clear();
-  deregister_service(SERVICE_APP_READY, handler_fn(service_ok), '2');
-  register_service(SERVICE_APP_READY, handler_fn(service_fails), 'f');
-  register_service(SERVICE_APP_READY, handler_fn(service_ok), '3');
+  deregister_service(SERVICE_APP_READY, service_ok, '2');
+  register_service(SERVICE_APP_READY, service_fails, 'f');
+  register_service(SERVICE_APP_READY, service_ok, '3');
   ErrorBlock *e = service_broadcast(SERVICE_APP_READY, 5, 6);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, 1234);
@@ -372,15 +381,15 @@ ErrorBlock *message_claim(MessageBlock *block, int32_t *claimed) {
 }
 
 TEST_F(Registry, UserMessagesReachEveryHandlerOfTheirAction) {
-  register_message(handler_fn(message_note), MESSAGE_PALETTE_CHANGED);
-  register_message(handler_fn(message_note), MESSAGE_QUIT);
-  register_message(handler_fn(message_note), MESSAGE_QUIT + 1);
+  register_message(message_note, MESSAGE_PALETTE_CHANGED);
+  register_message(message_note, MESSAGE_QUIT);
+  register_message(message_note, MESSAGE_QUIT + 1);
   EXPECT_EQ(message_send(MESSAGE_QUIT), 0);
   EXPECT_EQ(calls, "0");
 
   calls.clear();
-  register_message(handler_fn(message_claim), MESSAGE_PALETTE_CHANGED);
-  register_message(handler_fn(message_note), 9 + 0);  // a duplicate: not added twice
+  register_message(message_claim, MESSAGE_PALETTE_CHANGED);
+  register_message(message_note, 9 + 0);  // a duplicate: not added twice
   MessageBlock block = {};
   block.action = MESSAGE_PALETTE_CHANGED;
   EXPECT_EQ(message_deliver(&block), 0) << "claimed";

@@ -14,6 +14,7 @@
 #include "toolkit/handlers.h"
 #include "toolkit/keys.h"
 #include "toolkit/task.h"
+#include "toolkit/timer.h"
 
 namespace {
 
@@ -146,8 +147,14 @@ class PollLoop : public testing::Test {
   HWND window = nullptr;
 };
 
-void note_pre(intptr_t) { poll_log += 'p'; }
-void note_post(intptr_t) { poll_log += 'P'; }
+ErrorBlock *note_pre(intptr_t) {
+  poll_log += 'p';
+  return nullptr;
+}
+ErrorBlock *note_post(intptr_t) {
+  poll_log += 'P';
+  return nullptr;
+}
 ErrorBlock *note_queued(const WinMessage *m, intptr_t user, int32_t *claimed, intptr_t *result,
                         intptr_t *deflt) {
   char line[64];
@@ -165,16 +172,54 @@ ErrorBlock *note_key(HWND, intptr_t user, int32_t, int32_t *code) {
 }
 
 TEST_F(PollLoop, HandlersAndHooksAroundOneRead) {
-  handler_add(EV_PRE_POLL, 0, 0, 0, handler_fn(note_pre), nullptr);
-  handler_add(EV_POST_POLL, 0, 0, 0, handler_fn(note_post), nullptr);
-  handler_add(EV_QUEUE_ALL, 0, 0, 0, handler_fn(note_queued), nullptr);
+  handler_add<EV_PRE_POLL>(0, 0, 0, note_pre, nullptr);
+  handler_add<EV_POST_POLL>(0, 0, 0, note_post, nullptr);
+  handler_add<EV_QUEUE_ALL>(0, 0, 0, note_queued, nullptr);
   PostMessageA(window, WM_USER + 5, 0, 0);
   task_poll();
   EXPECT_EQ(poll_log, "pPq405:1/0 ") << "scratch words start at 1 and 0";
 }
 
+ErrorBlock *failing_pre(intptr_t) {
+  poll_log += 'p';
+  return error_make(77, "The pre-poll handler failed.");
+}
+ErrorBlock *failing_timed(intptr_t) {
+  poll_log += 't';
+  return error_make(78, "The timed call failed.");
+}
+void CALLBACK keep_queue_busy(HWND, UINT, UINT_PTR, DWORD) {}
+
+TEST_F(PollLoop, PollAndTimedCallErrorsAreReported) {
+  const struct {
+    const char *name;
+    ErrorBlock *(*add)();
+    const char *text;
+  } cases[] = {
+      {"pre-poll", [] { return handler_add<EV_PRE_POLL>(0, 0, 0, failing_pre, nullptr); },
+       "The pre-poll handler failed."},
+      {"timed call", [] { return call_after(failing_timed, 0, 0); }, "The timed call failed."},
+  };
+  for (const auto &c : cases) {
+    ASSERT_EQ(handlers_init(), nullptr);
+    poll_log.clear();
+    ASSERT_EQ(c.add(), nullptr) << c.name;
+    seen = SeenBox{};
+    UINT_PTR reader = SetTimer(nullptr, 0, 20, read_box);
+    // The box's own loop may take every queued message; this timer keeps one
+    // coming for the poll loop's read.
+    UINT_PTR busy = SetTimer(nullptr, 0, 10, keep_queue_busy);
+    for (int turn = 0; turn < 50 && poll_log.empty(); turn++) task_poll();
+    KillTimer(nullptr, reader);
+    KillTimer(nullptr, busy);
+    ASSERT_FALSE(poll_log.empty()) << c.name;
+    EXPECT_EQ(seen.count, 1) << c.name;
+    EXPECT_EQ(seen.text, c.text) << c.name;
+  }
+}
+
 TEST_F(PollLoop, AClaimedKeyDownIsNeitherTranslatedNorDispatched) {
-  register_key(handler_fn(note_key), window, 1);
+  register_key(note_key, window, 1);
   post_key(window, 'A');
   task_poll();
   EXPECT_EQ(poll_log, "k4000041 ");
@@ -183,7 +228,7 @@ TEST_F(PollLoop, AClaimedKeyDownIsNeitherTranslatedNorDispatched) {
 }
 
 TEST_F(PollLoop, AnUnclaimedKeyDownComesBackAsItsCharacter) {
-  register_key(handler_fn(note_key), window, 0);
+  register_key(note_key, window, 0);
   post_key(window, 'A');
   task_poll();
   EXPECT_EQ(poll_log, "k4000041 ") << "seen once: not again when dispatched";
@@ -195,9 +240,9 @@ TEST_F(PollLoop, AnUnclaimedKeyDownComesBackAsItsCharacter) {
 }
 
 TEST_F(PollLoop, AQueueHookThatClaimsDropsTheMessage) {
-  register_key(handler_fn(note_key), window, 0);
-  handler_add(EV_QUEUE_MSG, WM_KEYDOWN, reinterpret_cast<intptr_t>(window), 1,
-              handler_fn(note_queued), nullptr);
+  register_key(note_key, window, 0);
+  handler_add<EV_QUEUE_MSG>(WM_KEYDOWN, reinterpret_cast<intptr_t>(window), 1, note_queued,
+                            nullptr);
   post_key(window, 'B');
   task_poll();
   EXPECT_EQ(poll_log, "q100:1/0 ") << "no key event";
@@ -207,9 +252,9 @@ TEST_F(PollLoop, AQueueHookThatClaimsDropsTheMessage) {
 
 TEST_F(PollLoop, DialogNavigationOnlyWithoutAMenuBar) {
   // A control for Tab to move to.
-  ASSERT_TRUE(CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 40,
-                              20, window, reinterpret_cast<HMENU>(1), nullptr, nullptr));
-  register_key(handler_fn(note_key), window, 0);
+  ASSERT_TRUE(CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 40, 20,
+                              window, reinterpret_cast<HMENU>(1), nullptr, nullptr));
+  register_key(note_key, window, 0);
   post_key(window, VK_TAB);
   task_poll();
   EXPECT_EQ(poll_log, "k4000009 ");

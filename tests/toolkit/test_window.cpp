@@ -16,9 +16,9 @@ namespace {
 std::string calls;
 
 // Registers a window handler of one of the kinds that get (window, user).
-void add_window_handler(int32_t kind, WindowEventFn fn, HWND window, intptr_t user) {
-  ErrorBlock *e =
-      handler_add(kind, 0, reinterpret_cast<intptr_t>(window), user, handler_fn(fn), nullptr);
+template <int32_t Kind>
+void add_window_handler(WindowEventFn fn, HWND window, intptr_t user) {
+  ErrorBlock *e = handler_add<Kind>(0, reinterpret_cast<intptr_t>(window), user, fn, nullptr);
   ASSERT_EQ(e, nullptr) << e->text;
 }
 
@@ -52,7 +52,7 @@ class Windows : public testing::Test {
   void TearDown() override {
     while (handler_count() > 0) {
       const HandlerEntry *entry = handler_entry(0);
-      handler_remove(entry->kind, entry->qualifier, entry->handle, entry->user, entry->handler,
+      handler_remove_stored(entry->kind, entry->qualifier, entry->handle, entry->user, entry->handler,
                      nullptr);
     }
   }
@@ -83,10 +83,10 @@ TEST_F(Windows, DeletingAnOwnerCallsEachOwnedWindowsDeletedHandlerOnce) {
   HWND first = make_window(owner);
   HWND second = make_window(owner);
   HWND stranger = make_window();
-  add_window_handler(EV_DELETED, note, first, '1');
-  add_window_handler(EV_DELETED, note, first, 'x');  // only the first handler is called
-  add_window_handler(EV_DELETED, note, second, '2');
-  add_window_handler(EV_DELETED, note, stranger, 's');
+  add_window_handler<EV_DELETED>(note, first, '1');
+  add_window_handler<EV_DELETED>(note, first, 'x');  // only the first handler is called
+  add_window_handler<EV_DELETED>(note, second, '2');
+  add_window_handler<EV_DELETED>(note, stranger, 's');
   int64_t blocks = memory_live_blocks();
   ASSERT_EQ(window_delete(owner), nullptr);
   EXPECT_EQ(calls.size(), 2u);
@@ -118,9 +118,9 @@ TEST_F(Windows, ADeletedHandlerThatDeletesWindowsKeepsTheWalkCorrect) {
   HWND c = make_window(owner);
   // The list is newest first: c, b, a. c's handler deletes b.
   victim = b;
-  add_window_handler(EV_DELETED, delete_victim, c, 0);
-  add_window_handler(EV_DELETED, note, b, 'b');
-  add_window_handler(EV_DELETED, note, a, 'a');
+  add_window_handler<EV_DELETED>(delete_victim, c, 0);
+  add_window_handler<EV_DELETED>(note, b, 'b');
+  add_window_handler<EV_DELETED>(note, a, 'a');
   int64_t blocks = memory_live_blocks();
   ASSERT_EQ(window_delete(owner), nullptr);
   EXPECT_EQ(calls, "da");
@@ -132,8 +132,8 @@ TEST_F(Windows, ClosingAnOwnerLeavesItsOwnedWindowsShown) {
   HWND owned = make_window(owner);
   ShowWindow(owner, SW_SHOWNA);
   ShowWindow(owned, SW_SHOWNA);
-  add_window_handler(EV_HIDDEN, note, owned, 'h');
-  add_window_handler(EV_HIDDEN, note, owner, 'o');
+  add_window_handler<EV_HIDDEN>(note, owned, 'h');
+  add_window_handler<EV_HIDDEN>(note, owner, 'o');
   window_close(owner);
   EXPECT_FALSE(IsWindowVisible(owner));
   EXPECT_TRUE(IsWindowVisible(owned));

@@ -44,8 +44,9 @@ ErrorBlock *on_key(HWND, intptr_t, int32_t, int32_t *code) {
   return nullptr;
 }
 
-void add(int32_t kind, HandlerFn fn, HWND window, intptr_t user = 0) {
-  ErrorBlock *e = handler_add(kind, 0, reinterpret_cast<intptr_t>(window), user, fn, nullptr);
+template <int32_t Kind>
+void add(typename HandlerOf<Kind>::Fn fn, HWND window, intptr_t user = 0) {
+  ErrorBlock *e = handler_add<Kind>(0, reinterpret_cast<intptr_t>(window), user, fn, nullptr);
   ASSERT_EQ(e, nullptr) << e->text;
 }
 
@@ -72,15 +73,15 @@ class Pointer : public testing::Test {
     clicks.clear();
     window = test_toolkit_window(200, 200, 300, 200, true);
     ASSERT_NE(window, nullptr);
-    add(EV_CLICK, handler_fn(on_click), window);
-    add(EV_POINTER, handler_fn(on_pointer), window);
+    add<EV_CLICK>(on_click, window);
+    add<EV_POINTER>(on_pointer, window);
     move_to(window, 50, 60);
     seen.clear();
   }
   void TearDown() override {
     while (handler_count() > 0) {
       const HandlerEntry *entry = handler_entry(0);
-      handler_remove(entry->kind, entry->qualifier, entry->handle, entry->user, entry->handler,
+      handler_remove_stored(entry->kind, entry->qualifier, entry->handle, entry->user, entry->handler,
                      nullptr);
     }
     drag_cancel();
@@ -157,8 +158,8 @@ void CALLBACK box_closer(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 TEST_F(Pointer, ADragWhoseEndFailsReportsOnceAndEndsIdle) {
-  handler_remove(EV_CLICK, 0, reinterpret_cast<intptr_t>(window), 0, handler_fn(on_click), nullptr);
-  add(EV_CLICK, handler_fn(start_split_drag), window);
+  handler_remove<EV_CLICK>(0, reinterpret_cast<intptr_t>(window), 0, on_click, nullptr);
+  add<EV_CLICK>(start_split_drag, window);
   end_calls = 0;
   boxes = 0;
   UINT_PTR timer = SetTimer(nullptr, 0, 50, box_closer);
@@ -183,8 +184,8 @@ TEST_F(Pointer, ADragWhoseEndFailsReportsOnceAndEndsIdle) {
 }
 
 TEST_F(Pointer, ACancelledDragNeverCallsItsEndFunction) {
-  handler_remove(EV_CLICK, 0, reinterpret_cast<intptr_t>(window), 0, handler_fn(on_click), nullptr);
-  add(EV_CLICK, handler_fn(start_split_drag), window);
+  handler_remove<EV_CLICK>(0, reinterpret_cast<intptr_t>(window), 0, on_click, nullptr);
+  add<EV_CLICK>(start_split_drag, window);
   end_calls = 0;
   mouse(MOUSEEVENTF_LEFTDOWN);
   move_to(window, 80, 60);
@@ -207,7 +208,7 @@ class Messages : public testing::Test {
   void TearDown() override {
     while (handler_count() > 0) {
       const HandlerEntry *entry = handler_entry(0);
-      handler_remove(entry->kind, entry->qualifier, entry->handle, entry->user, entry->handler,
+      handler_remove_stored(entry->kind, entry->qualifier, entry->handle, entry->user, entry->handler,
                      nullptr);
     }
   }
@@ -215,8 +216,8 @@ class Messages : public testing::Test {
 
 TEST_F(Messages, PaintWithoutRedrawHandlersIsValidated) {
   HWND window = test_toolkit_window(100, 100, 200, 100, true);
-  ASSERT_EQ(handler_add(EV_WINPROC_MSG, WM_PAINT, reinterpret_cast<intptr_t>(window), 0,
-                        handler_fn(count_paint), nullptr),
+  ASSERT_EQ(handler_add<EV_WINPROC_MSG>(WM_PAINT, reinterpret_cast<intptr_t>(window), 0,
+                                        count_paint, nullptr),
             nullptr);
   paints = 0;
   InvalidateRect(window, nullptr, TRUE);
@@ -246,8 +247,8 @@ TEST_F(Messages, ReturnAndEscapeAreKeysUnlessTheWindowHasTheButton) {
     ASSERT_EQ(template_create(r.tag, nullptr, nullptr, &window), nullptr);
     seen.clear();
     clicks.clear();
-    add(EV_CLICK, handler_fn(on_click), window);
-    add(EV_KEY, handler_fn(on_key), window);
+    add<EV_CLICK>(on_click, window);
+    add<EV_KEY>(on_key, window);
     // Dialog navigation as the poll loop does it.
     MSG msg = {window, WM_KEYDOWN, r.key, 0, 0, {0, 0}};
     IsDialogMessageA(window, &msg);
@@ -317,9 +318,9 @@ ErrorBlock *on_drop_done(intptr_t) {
 
 TEST_F(Messages, DroppedFilesReachTheQueryHandlerInDropOrder) {
   HWND window = test_toolkit_window(100, 100, 200, 100);
-  add(EV_DROP_QUERY, handler_fn(on_drop_query), window);
-  add(EV_DROP_LOAD, handler_fn(on_drop_load), window);
-  add(EV_DROP_DONE, handler_fn(on_drop_done), window);
+  add<EV_DROP_QUERY>(on_drop_query, window);
+  add<EV_DROP_LOAD>(on_drop_load, window);
+  add<EV_DROP_DONE>(on_drop_done, window);
   static FileTypeLink types;
   filetype_register(filetype_app_rows, &types);
   dropped.clear();
@@ -355,7 +356,7 @@ TEST_F(Messages, AWindowCanRefuseDialogNavigation) {
     if (refuse) window_set_flags(window, WF_NO_DIALOG_KEYS, 0);
     seen.clear();
     clicks.clear();
-    add(EV_CLICK, handler_fn(on_click), window);
+    add<EV_CLICK>(on_click, window);
     MSG msg = {window, WM_KEYDOWN, VK_RETURN, 0, 0, {0, 0}};
     task_dispatch(&msg, window);
     test_pump();
