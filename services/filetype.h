@@ -57,6 +57,9 @@ int32_t filetype_of_extension(const char *extension);
 // leaf name ("picture,bmp"), else FILETYPE_DATA.
 int32_t fs_file_type(const char *path);
 
+// Added to a folder's file type where both matter (a folder dropped on a window).
+enum { FILE_TYPE_DIRECTORY = 0x1000 };
+
 // The extension of a path (after the last dot of its leaf), or the empty text
 // at its end. Points into the path.
 const char *fs_extension(const char *path);

@@ -209,6 +209,13 @@ ErrorBlock *sys_sizeof_resource(HMODULE module, HRSRC found, DWORD *size) {
   return nullptr;
 }
 
+ErrorBlock *sys_enum_resource_names(HMODULE module, LPCSTR type, ENUMRESNAMEPROCA proc,
+                                    LONG_PTR param) {
+  if (!EnumResourceNamesA(module, type, proc, param))
+    return syserr_last("EnumResourceNames", nullptr);
+  return nullptr;
+}
+
 namespace {
 
 SysResourceStep refused_step = SYS_RESOURCE_STEP_NONE;

@@ -26,6 +26,18 @@ void *sys_lock_resource(HGLOBAL loaded);                                      //
 ErrorBlock *sys_sizeof_resource(HMODULE module, HRSRC found, DWORD *size);    // "SizeofResource"
 
 // ---------------------------------------------------------------- windows
+ErrorBlock *sys_get_window_rect(HWND window, RECT *rect);  // "GetWindowRect"
+ErrorBlock *sys_scroll_window_ex(HWND window, int dx, int dy, const RECT *scroll, const RECT *clip,
+                                 HRGN update, RECT *update_rect, UINT flags,
+                                 int *result);  // "ScrollWindowEx"
+ErrorBlock *sys_create_dialog_indirect(HINSTANCE instance, LPCDLGTEMPLATEA dialog_template,
+                                       HWND parent, DLGPROC proc, LPARAM param,
+                                       HWND *dialog);  // "CreateDialogIndirect"
+ErrorBlock *sys_set_window_text(HWND window, const char *text);  // "SetWindowText"
+ErrorBlock *sys_set_window_pos(HWND window, HWND after, int x, int y, int cx, int cy,
+                               UINT flags);  // "SetWindowPos"
+ErrorBlock *sys_client_to_screen(HWND window, POINT *point);  // "ClientToScreen"
+ErrorBlock *sys_release_capture();                            // "ReleaseCapture"
 ErrorBlock *sys_get_client_rect(HWND window, RECT *rect);  // "GetClientRect"
 ErrorBlock *sys_get_cursor_pos(POINT *point);              // "GetCursorPos"
 ErrorBlock *sys_destroy_window(HWND window);               // "DestroyWindow"
@@ -42,6 +54,9 @@ ErrorBlock *sys_screen_to_client(HWND window, POINT *point);                // "
 ErrorBlock *sys_set_focus(HWND window, HWND *previous);                     // "SetFocus"
 ErrorBlock *sys_get_message(MSG *msg, HWND window, UINT first, UINT last,
                             BOOL *result);  // "GetMessage" (fails on -1)
+
+ErrorBlock *sys_enum_resource_names(HMODULE module, LPCSTR type, ENUMRESNAMEPROCA proc,
+                                    LONG_PTR param);  // "EnumResourceNames"
 
 // ---------------------------------------------------------------- GDI
 // Fixed 25, no system sentence.
@@ -75,6 +90,11 @@ ErrorBlock *sys_set_viewport_org_ex(HDC dc, int x, int y, POINT *previous);  // 
 ErrorBlock *sys_set_window_org_ex(HDC dc, int x, int y, POINT *previous);    // "SetWindowOrgEx"
 
 // ---------------------------------------------------------------- never fail
+UINT sys_drag_query_file(HDROP drop, UINT index, char *buffer, UINT size);
+BOOL sys_drag_query_point(HDROP drop, POINT *point);
+void sys_drag_finish(HDROP drop);
+HWND sys_child_window_from_point(HWND window, POINT point);
+int sys_set_scroll_info(HWND window, int bar, const SCROLLINFO *info, BOOL redraw);
 void sys_post_quit_message(int exit_code);
 HGDIOBJ sys_get_stock_object(int index);  // the stock objects always exist
 // On failure the whole record comes back zero.

@@ -245,3 +245,63 @@ HGDIOBJ sys_get_stock_object(int index) { return GetStockObject(index); }
 void sys_get_scroll_info(HWND window, int bar, SCROLLINFO *info) {
   if (!GetScrollInfo(window, bar, info)) sys_zero_fill(info, sizeof *info);
 }
+
+ErrorBlock *sys_get_window_rect(HWND window, RECT *rect) {
+  if (!GetWindowRect(window, rect)) return syserr_last("GetWindowRect", nullptr);
+  return nullptr;
+}
+
+ErrorBlock *sys_scroll_window_ex(HWND window, int dx, int dy, const RECT *scroll, const RECT *clip,
+                                 HRGN update, RECT *update_rect, UINT flags, int *result) {
+  int r = ScrollWindowEx(window, dx, dy, scroll, clip, update, update_rect, flags);
+  give(result, r);
+  if (r == 0) return syserr_last("ScrollWindowEx", nullptr);
+  return nullptr;
+}
+
+ErrorBlock *sys_create_dialog_indirect(HINSTANCE instance, LPCDLGTEMPLATEA dialog_template,
+                                       HWND parent, DLGPROC proc, LPARAM param, HWND *dialog) {
+  HWND made = CreateDialogIndirectParamA(instance, dialog_template, parent, proc, param);
+  give(dialog, made);
+  // A window procedure that refuses WM_CREATE fails the call without setting
+  // an error code: still a failure, never a success without a window.
+  if (!made) return syserr_last_always("CreateDialogIndirect", nullptr);
+  return nullptr;
+}
+
+ErrorBlock *sys_set_window_text(HWND window, const char *text) {
+  if (!SetWindowTextA(window, text)) return syserr_last_always("SetWindowText", nullptr);
+  return nullptr;
+}
+
+ErrorBlock *sys_set_window_pos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags) {
+  if (!SetWindowPos(window, after, x, y, cx, cy, flags))
+    return syserr_last("SetWindowPos", nullptr);
+  return nullptr;
+}
+
+ErrorBlock *sys_client_to_screen(HWND window, POINT *point) {
+  if (!ClientToScreen(window, point)) return syserr_last("ClientToScreen", nullptr);
+  return nullptr;
+}
+
+ErrorBlock *sys_release_capture() {
+  if (!ReleaseCapture()) return syserr_last("ReleaseCapture", nullptr);
+  return nullptr;
+}
+
+UINT sys_drag_query_file(HDROP drop, UINT index, char *buffer, UINT size) {
+  return DragQueryFileA(drop, index, buffer, size);
+}
+
+BOOL sys_drag_query_point(HDROP drop, POINT *point) { return DragQueryPoint(drop, point); }
+
+void sys_drag_finish(HDROP drop) { DragFinish(drop); }
+
+HWND sys_child_window_from_point(HWND window, POINT point) {
+  return ChildWindowFromPoint(window, point);
+}
+
+int sys_set_scroll_info(HWND window, int bar, const SCROLLINFO *info, BOOL redraw) {
+  return SetScrollInfo(window, bar, info, redraw);
+}

@@ -13,6 +13,7 @@
 #include "toolkit/events.h"
 #include "toolkit/handlers.h"
 #include "toolkit/keys.h"
+#include "toolkit/window.h"
 #include "toolkit/winproc.h"
 
 namespace {
@@ -33,10 +34,13 @@ TaskData task = {nullptr, "", nullptr, nullptr, false, false};
 // The toolkit's error table is linked through this for the whole run.
 ErrorTableLink toolkit_errors_link;
 
-// Dialog navigation is for windows without a menu bar. (Windows made from
-// templates can also refuse it with WF_NO_DIALOG_KEYS once they carry their
-// window records.)
-bool allows_dialog_keys(HWND window) { return GetMenu(window) == nullptr; }
+// Dialog navigation is for windows without a menu bar whose record does not
+// refuse it.
+bool allows_dialog_keys(HWND window) {
+  if (GetMenu(window) != nullptr) return false;
+  WindowRecord *record = window_record(window);
+  return !record || !(record->flags & WF_NO_DIALOG_KEYS);
+}
 
 bool is_toolkit_window(HWND window) {
   return GetWindowLongPtrA(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(winproc);
@@ -46,13 +50,10 @@ bool is_toolkit_window(HWND window) {
 
 void task_keep_instance(HINSTANCE instance) { task.instance = instance; }
 
-HINSTANCE task_instance() {
-  return task.instance ? task.instance : GetModuleHandleA(nullptr);
-}
+HINSTANCE task_instance() { return task.instance ? task.instance : GetModuleHandleA(nullptr); }
 
 ErrorBlock *task_init(const char *name, const char *error_title, const char *icon_name,
-                      const char *resource_directory, int32_t reserved,
-                      TaskStartHook start_hook) {
+                      const char *resource_directory, int32_t reserved, TaskStartHook start_hook) {
   task.name = name;
   task.error_title = error_title;
   task.icon_name = icon_name;

@@ -1,12 +1,11 @@
-// The window procedure of the class "Task": window messages become events.
+// The window procedure of the class "Task": window messages become the
+// toolkit's events, and for each message it decides whether the system's
+// default procedure runs as well.
 #ifndef ZARIR_TOOLKIT_WINPROC_H
 #define ZARIR_TOOLKIT_WINPROC_H
 
 #include <windows.h>
 
-// For now: a close request goes to the first EV_CLOSE handler (a window
-// without one is hidden, never destroyed), key and character messages go to
-// the key handlers, and everything else to the system's default procedure.
 LRESULT CALLBACK winproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 #endif

@@ -1,0 +1,399 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h, which they need.
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gadgets/coords.h"
+#include "gadgets/mode.h"
+#include "gadgets/template.h"
+#include "services/filetype.h"
+#include "tests/toolkit/toolkit_test.h"
+#include "toolkit/events.h"
+#include "toolkit/handlers.h"
+#include "toolkit/press.h"
+#include "toolkit/task.h"
+#include "toolkit/window.h"
+
+namespace {
+
+// What the handlers saw, one line per event.
+std::vector<std::string> seen;
+std::vector<PointerBlock> clicks;
+
+std::string describe(const char *what, const PointerBlock *p) {
+  return std::string(what) + " " + std::to_string(p->buttons);
+}
+
+ErrorBlock *on_click(HWND, intptr_t, PointerBlock *p) {
+  seen.push_back(describe("click", p));
+  clicks.push_back(*p);
+  return nullptr;
+}
+ErrorBlock *on_pointer(HWND, intptr_t, PointerBlock *p) {
+  if (seen.empty() || seen.back() != "pointer") seen.push_back("pointer");
+  return nullptr;
+}
+ErrorBlock *on_key(HWND, intptr_t, int32_t, int32_t *code) {
+  seen.push_back("key " + std::to_string(*code));
+  *code = -1;
+  return nullptr;
+}
+
+template <int32_t Kind>
+void add(typename HandlerOf<Kind>::Fn fn, HWND window, intptr_t user = 0) {
+  ErrorBlock *e = handler_add<Kind>(0, reinterpret_cast<intptr_t>(window), user, fn, nullptr);
+  ASSERT_EQ(e, nullptr) << e->text;
+}
+
+// Real input through the system's input queue.
+void mouse(DWORD flags) {
+  INPUT input = {};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  ASSERT_EQ(SendInput(1, &input, sizeof input), 1u);
+  test_pump();
+}
+
+void move_to(HWND window, int x, int y) {
+  POINT p = {x, y};
+  ClientToScreen(window, &p);
+  SetCursorPos(p.x, p.y);
+  test_pump();
+}
+
+class Pointer : public testing::Test {
+ protected:
+  void SetUp() override {
+    seen.clear();
+    clicks.clear();
+    window = test_toolkit_window(200, 200, 300, 200, true);
+    ASSERT_NE(window, nullptr);
+    add<EV_CLICK>(on_click, window);
+    add<EV_POINTER>(on_pointer, window);
+    move_to(window, 50, 60);
+    seen.clear();
+  }
+  void TearDown() override {
+    while (handler_count() > 0) {
+      const HandlerEntry *entry = handler_entry(0);
+      handler_remove_stored(entry->kind, entry->qualifier, entry->handle, entry->user, entry->handler,
+                     nullptr);
+    }
+    drag_cancel();
+  }
+  HWND window = nullptr;
+};
+
+TEST_F(Pointer, APressAndReleaseIsOneClick) {
+  mouse(MOUSEEVENTF_LEFTDOWN);
+  mouse(MOUSEEVENTF_LEFTUP);
+  EXPECT_EQ(seen, (std::vector<std::string>{"click 4"}));
+  ASSERT_EQ(clicks.size(), 1u);
+  POINT p = {50, 60};
+  ClientToScreen(window, &p);
+  EXPECT_EQ(clicks[0].x, px_to_units_x(p.x));
+  EXPECT_EQ(clicks[0].y, screen_y_to_units(p.y));
+  EXPECT_EQ(clicks[0].window, window);
+  EXPECT_EQ(clicks[0].icon, -1);
+  EXPECT_EQ(press_state(), PRESS_IDLE);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(Pointer, AMovementWhileHeldStartsADragAtThePress) {
+  mouse(MOUSEEVENTF_RIGHTDOWN);
+  move_to(window, 90, 100);
+  move_to(window, 120, 110);
+  mouse(MOUSEEVENTF_RIGHTUP);
+  EXPECT_EQ(seen, (std::vector<std::string>{"click 1", "click 16", "pointer"}));
+  ASSERT_EQ(clicks.size(), 2u);
+  EXPECT_EQ(clicks[1].x, clicks[0].x) << "the drag start carries the press's position";
+  EXPECT_EQ(clicks[1].y, clicks[0].y);
+}
+
+TEST_F(Pointer, ADoubleClickFollowsTheClickOfItsFirstPress) {
+  mouse(MOUSEEVENTF_LEFTDOWN);
+  mouse(MOUSEEVENTF_LEFTUP);
+  mouse(MOUSEEVENTF_LEFTDOWN);
+  mouse(MOUSEEVENTF_LEFTUP);
+  EXPECT_EQ(seen, (std::vector<std::string>{"click 4", "click 1024"}));
+  EXPECT_EQ(press_state(), PRESS_IDLE);
+}
+
+int end_calls = 0;
+int32_t end_box[4];
+ErrorBlock *failing_end(intptr_t data1, intptr_t data2, const int32_t *box) {
+  end_calls++;
+  for (int i = 0; i < 4; i++) end_box[i] = box[i];
+  return error_make(516, "The end of the drag failed.");
+}
+ErrorBlock *start_split_drag(HWND window, intptr_t, PointerBlock *p) {
+  seen.push_back(describe("click", p));
+  if (p->buttons != BUTTON_DRAG_LEFT) return nullptr;
+  WindowState state;
+  window_get_state(window, &state);
+  DragBlock block = {window, DRAG_SPLIT_BAR, p->x, state.y0, p->x, state.y1, {0, 0, 0, 0}};
+  if (ErrorBlock *e = drag_start(&block)) return e;
+  drag_on_end(7, 8, failing_end);
+  return nullptr;
+}
+
+// Closes every message box the thread shows, counting them.
+int boxes = 0;
+BOOL CALLBACK close_box(HWND candidate, LPARAM) {
+  char name[16] = "";
+  GetClassNameA(candidate, name, sizeof name);
+  if (strcmp(name, "#32770") == 0 && IsWindowVisible(candidate)) {
+    boxes++;
+    PostMessageA(candidate, WM_COMMAND, IDOK, 0);
+  }
+  return TRUE;
+}
+void CALLBACK box_closer(HWND, UINT, UINT_PTR, DWORD) {
+  EnumThreadWindows(GetCurrentThreadId(), close_box, 0);
+}
+
+TEST_F(Pointer, ADragWhoseEndFailsReportsOnceAndEndsIdle) {
+  handler_remove<EV_CLICK>(0, reinterpret_cast<intptr_t>(window), 0, on_click, nullptr);
+  add<EV_CLICK>(start_split_drag, window);
+  end_calls = 0;
+  boxes = 0;
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, box_closer);
+  mouse(MOUSEEVENTF_LEFTDOWN);
+  move_to(window, 80, 60);
+  EXPECT_EQ(press_state(), PRESS_DRAGGING);
+  EXPECT_EQ(GetCapture(), window);
+  move_to(window, 120, 60);
+  mouse(MOUSEEVENTF_LEFTUP);
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(seen, (std::vector<std::string>{"click 4", "click 64"}));
+  EXPECT_EQ(end_calls, 1);
+  EXPECT_EQ(boxes, 1) << "the failure is shown once";
+  EXPECT_EQ(press_state(), PRESS_IDLE);
+  EXPECT_EQ(GetCapture(), nullptr);
+  // The bar starts at the press and moves as the pointer moved once the drag
+  // had begun (from 80 to 120): 40 pixels right of the press.
+  POINT bar = {50 + 40, 60};
+  ClientToScreen(window, &bar);
+  EXPECT_EQ(end_box[0], px_to_units_x(bar.x));
+  EXPECT_EQ(end_box[2], px_to_units_x(bar.x));
+}
+
+TEST_F(Pointer, ACancelledDragNeverCallsItsEndFunction) {
+  handler_remove<EV_CLICK>(0, reinterpret_cast<intptr_t>(window), 0, on_click, nullptr);
+  add<EV_CLICK>(start_split_drag, window);
+  end_calls = 0;
+  mouse(MOUSEEVENTF_LEFTDOWN);
+  move_to(window, 80, 60);
+  ASSERT_EQ(press_state(), PRESS_DRAGGING);
+  EXPECT_EQ(drag_cancel(), nullptr);
+  mouse(MOUSEEVENTF_LEFTUP);
+  EXPECT_EQ(end_calls, 0);
+  EXPECT_EQ(press_state(), PRESS_IDLE);
+}
+
+// Counts WM_PAINT through a raw hook that leaves the message to the toolkit.
+int paints = 0;
+ErrorBlock *count_paint(const WinMessage *, intptr_t, int32_t *claimed, intptr_t *, intptr_t *) {
+  paints++;
+  return nullptr;
+}
+
+class Messages : public testing::Test {
+ protected:
+  void TearDown() override {
+    while (handler_count() > 0) {
+      const HandlerEntry *entry = handler_entry(0);
+      handler_remove_stored(entry->kind, entry->qualifier, entry->handle, entry->user, entry->handler,
+                     nullptr);
+    }
+  }
+};
+
+TEST_F(Messages, PaintWithoutRedrawHandlersIsValidated) {
+  HWND window = test_toolkit_window(100, 100, 200, 100, true);
+  ASSERT_EQ(handler_add<EV_WINPROC_MSG>(WM_PAINT, reinterpret_cast<intptr_t>(window), 0,
+                                        count_paint, nullptr),
+            nullptr);
+  paints = 0;
+  InvalidateRect(window, nullptr, TRUE);
+  for (int i = 0; i < 20; i++) test_pump();
+  EXPECT_EQ(paints, 1);
+  EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE));
+}
+
+TEST_F(Messages, ReturnAndEscapeAreKeysUnlessTheWindowHasTheButton) {
+  static TemplateRow rows[] = {
+      {260, 0, nullptr, "ZOOM"}, {256, 0, nullptr, "MAIN"}, {0, 0, nullptr, nullptr}};
+  static TemplateTableLink link;
+  ASSERT_EQ(template_register(rows, &link), nullptr);
+  struct Row {
+    int32_t tag;
+    UINT key;
+    const char *expected;
+  };
+  const Row table[] = {
+      {256, VK_RETURN, "key 13"},
+      {256, VK_ESCAPE, "key 27"},
+      {260, VK_RETURN, "click 4 icon 1"},
+      {260, VK_ESCAPE, "click 4 icon 2"},
+  };
+  for (const Row &r : table) {
+    HWND window = nullptr;
+    ASSERT_EQ(template_create(r.tag, nullptr, nullptr, &window), nullptr);
+    seen.clear();
+    clicks.clear();
+    add<EV_CLICK>(on_click, window);
+    add<EV_KEY>(on_key, window);
+    // Dialog navigation as the poll loop does it.
+    MSG msg = {window, WM_KEYDOWN, r.key, 0, 0, {0, 0}};
+    IsDialogMessageA(window, &msg);
+    std::string got = seen.empty() ? "nothing" : seen[0];
+    if (!clicks.empty()) got += " icon " + std::to_string(clicks[0].icon);
+    EXPECT_EQ(got, r.expected) << r.tag << " " << r.key;
+    window_delete(window);
+  }
+}
+
+TEST_F(Messages, ANoMoveWindowRefusesOnlyTheMoveCommand) {
+  HWND window = test_toolkit_window(100, 100, 200, 100, true);
+  ASSERT_EQ(window_set_flags(window, WF_NO_MOVE, 0), nullptr);
+  RECT before, after;
+  GetWindowRect(window, &before);
+  // Refused: no move loop starts (it would wait for the mouse).
+  EXPECT_EQ(SendMessageA(window, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0), 1);
+  EXPECT_EQ(SendMessageA(window, WM_SYSCOMMAND, SC_MOVE, 0), 1);
+  GetWindowRect(window, &after);
+  EXPECT_EQ(before.left, after.left);
+  SendMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  test_pump();
+  EXPECT_TRUE(IsIconic(window)) << "other system commands work";
+}
+
+TEST_F(Messages, ACloseRequestWithoutAHandlerHidesTheWindow) {
+  HWND window = test_toolkit_window(100, 100, 200, 100, true);
+  PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  test_pump();
+  EXPECT_TRUE(IsWindow(window));
+  EXPECT_FALSE(IsWindowVisible(window));
+}
+
+// A drop as the shell makes it: the files' paths after a DROPFILES header.
+HDROP make_drop(const std::vector<std::string> &paths, POINT at) {
+  size_t bytes = sizeof(DROPFILES) + 1;
+  for (const std::string &p : paths) bytes += p.size() + 1;
+  HGLOBAL memory = GlobalAlloc(GHND, bytes);
+  DROPFILES *header = static_cast<DROPFILES *>(GlobalLock(memory));
+  header->pFiles = sizeof(DROPFILES);
+  header->pt = at;
+  char *to = reinterpret_cast<char *>(header) + sizeof(DROPFILES);
+  for (const std::string &p : paths) {
+    memcpy(to, p.c_str(), p.size() + 1);
+    to += p.size() + 1;
+  }
+  GlobalUnlock(memory);
+  return static_cast<HDROP>(memory);
+}
+
+std::vector<std::string> dropped;
+ErrorBlock *on_drop_query(const char *path, int32_t type, PointerBlock *drop, intptr_t,
+                          int32_t *claimed) {
+  dropped.push_back(std::string(path) + " " + std::to_string(type) + " " +
+                    std::to_string(drop->icon));
+  *claimed = strstr(path, ".bmp") != nullptr;
+  return nullptr;
+}
+ErrorBlock *on_drop_load(const char *path, int32_t, intptr_t, int32_t) {
+  dropped.push_back(std::string("load ") + path);
+  return nullptr;
+}
+ErrorBlock *on_drop_done(intptr_t) {
+  dropped.push_back("done");
+  return nullptr;
+}
+
+TEST_F(Messages, DroppedFilesReachTheQueryHandlerInDropOrder) {
+  HWND window = test_toolkit_window(100, 100, 200, 100);
+  add<EV_DROP_QUERY>(on_drop_query, window);
+  add<EV_DROP_LOAD>(on_drop_load, window);
+  add<EV_DROP_DONE>(on_drop_done, window);
+  static FileTypeLink types;
+  filetype_register(filetype_app_rows, &types);
+  dropped.clear();
+  char folder[MAX_PATH];
+  GetTempPathA(sizeof folder, folder);
+  folder[strlen(folder) - 1] = '\0';  // no trailing backslash
+  SendMessageA(window, WM_DROPFILES,
+               reinterpret_cast<WPARAM>(make_drop({"C:\\b.xyz", "C:\\a.bmp", folder}, {5, 5})), 0);
+  ASSERT_EQ(dropped.size(), 5u);
+  EXPECT_EQ(dropped[0], "C:\\b.xyz " + std::to_string(fs_file_type("b.xyz")) + " -1");
+  EXPECT_EQ(dropped[1], "C:\\a.bmp 1692 -1");
+  EXPECT_EQ(dropped[2], "load C:\\a.bmp");
+  EXPECT_EQ(dropped[3], "done");
+  EXPECT_EQ(dropped[4],
+            std::string(folder) + " " + std::to_string(FILETYPE_DATA | FILE_TYPE_DIRECTORY) + " -1")
+      << "a folder's type carries 0x1000";
+
+  // A window without a query handler ignores the drop.
+  HWND other = test_toolkit_window(100, 300, 200, 100);
+  dropped.clear();
+  filetype_reset();
+  SendMessageA(other, WM_DROPFILES, reinterpret_cast<WPARAM>(make_drop({"C:\\a.bmp"}, {5, 5})), 0);
+  EXPECT_TRUE(dropped.empty());
+}
+
+TEST_F(Messages, AWindowCanRefuseDialogNavigation) {
+  static TemplateRow rows[] = {{260, 0, nullptr, "ZOOM"}, {0, 0, nullptr, nullptr}};
+  static TemplateTableLink link;
+  ASSERT_EQ(template_register(rows, &link), nullptr);
+  for (bool refuse : {false, true}) {
+    HWND window = nullptr;
+    ASSERT_EQ(template_create(260, nullptr, nullptr, &window), nullptr);
+    if (refuse) window_set_flags(window, WF_NO_DIALOG_KEYS, 0);
+    seen.clear();
+    clicks.clear();
+    add<EV_CLICK>(on_click, window);
+    MSG msg = {window, WM_KEYDOWN, VK_RETURN, 0, 0, {0, 0}};
+    task_dispatch(&msg, window);
+    test_pump();
+    EXPECT_EQ(clicks.size(), refuse ? 0u : 1u) << "refused " << refuse;
+    window_delete(window);
+  }
+}
+
+TEST_F(Messages, AWindowOpensWhereItsStateSaysInUnitsAtEveryResolution) {
+  static TemplateRow rows[] = {{259, 0, nullptr, "IMAGEINFO"}, {0, 0, nullptr, nullptr}};
+  static TemplateTableLink link;
+  ASSERT_EQ(template_register(rows, &link), nullptr);
+  const ScreenMode saved = *mode_current();
+  for (int32_t dpi : {96, 120, 72}) {
+    mode_set_resolution(dpi, dpi, saved.height_px);
+    HWND window = nullptr;
+    ASSERT_EQ(template_create(259, nullptr, nullptr, &window), nullptr);
+    // A box whose corners are whole pixels at this resolution.
+    WindowState state = {window,
+                         px_to_units_x(120),
+                         screen_y_to_units(400),
+                         px_to_units_x(420),
+                         screen_y_to_units(150),
+                         0,
+                         0,
+                         BEHIND_TOP,
+                         0};
+    ASSERT_EQ(window_open(&state), nullptr);
+    WindowState back;
+    ASSERT_EQ(window_get_state(window, &back), nullptr);
+    EXPECT_EQ(back.x0, state.x0) << dpi;
+    EXPECT_EQ(back.y0, state.y0) << dpi;
+    EXPECT_EQ(back.x1, state.x1) << dpi;
+    EXPECT_EQ(back.y1, state.y1) << dpi;
+    window_delete(window);
+  }
+  mode_set_resolution(saved.dpi_x, saved.dpi_y, saved.height_px);
+}
+
+}  // namespace
