@@ -10,6 +10,7 @@
 // wanders far out gives the words plain 32-bit arithmetic gives.
 #include "engine/fit.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,11 +25,11 @@
 namespace {
 
 enum {
-  UNITS_PER_PIXEL = 256,       // in x and in y
-  FLAT_START_POINTS = 1024,    // FlatPoints block size at the start, in points
-  FLAT_GROW_POINTS = 1024,     // and its growth step
-  FLATTEN_STACK = 100,         // halving levels; see bezier_flatten
-  SHORT_SPAN = 4,              // spans of this many points are always accepted
+  UNITS_PER_PIXEL = 256,     // in x and in y
+  FLAT_START_POINTS = 1024,  // FlatPoints block size at the start, in points
+  FLAT_GROW_POINTS = 1024,   // and its growth step
+  FLATTEN_STACK = 100,       // halving levels; see bezier_flatten
+  SHORT_SPAN = 4,            // spans of this many points are always accepted
 };
 
 // |a - b| < 256 with the difference and its magnitude taken in 32 bits: a
@@ -40,7 +41,8 @@ bool near32(int32_t a, int32_t b) {
 }
 
 int32_t angle_table[9][9];
-bool angle_table_built;
+// Set once the table is written; fitting threads may ask at the same time.
+std::atomic<bool> angle_table_built;
 
 int32_t angle_formula(int32_t i, int32_t j) {
   if (i == j) return 45;
@@ -55,9 +57,12 @@ int32_t angle_formula(int32_t i, int32_t j) {
 }  // namespace
 
 void fit_init_angles() {
+  // The trace builds the table before any fitting thread starts, so the
+  // threads only read it.
+  if (angle_table_built.load()) return;
   for (int32_t i = 0; i < 9; i++)
     for (int32_t j = 0; j < 9; j++) angle_table[i][j] = angle_formula(i, j);
-  angle_table_built = true;
+  angle_table_built.store(true);
 }
 
 int32_t fit_tolerance(double error_setting) {
@@ -114,7 +119,8 @@ namespace {
 // both points of every pair would.
 class FlatWriter {
  public:
-  explicit FlatWriter(FlatPoints *flat) : flat_(flat), out_(flat->pt), count_(0), threshold_(flat->threshold) {}
+  explicit FlatWriter(FlatPoints *flat)
+      : flat_(flat), out_(flat->pt), count_(0), threshold_(flat->threshold) {}
   ErrorBlock *add(int32_t x, int32_t y) {
     if (count_ >= threshold_) {
       flat_->count = count_;
@@ -256,7 +262,8 @@ inline bool small_v(const SegmentV &s) {
   const __m128i sign = _mm_set1_epi32(INT32_MIN);
   __m128i d = _mm_sub_epi32(s.a, _mm_shuffle_epi32(s.b, _MM_SHUFFLE(1, 0, 3, 2)));
   __m128i t = _mm_xor_si128(_mm_add_epi32(d, _mm_set1_epi32(UNITS_PER_PIXEL - 1)), sign);
-  __m128i ok = _mm_cmplt_epi32(t, _mm_set1_epi32((int32_t)(0x80000000u + 2 * (UNITS_PER_PIXEL - 1) + 1)));
+  __m128i ok =
+      _mm_cmplt_epi32(t, _mm_set1_epi32((int32_t)(0x80000000u + 2 * (UNITS_PER_PIXEL - 1) + 1)));
   ok = _mm_or_si128(ok, _mm_cmpeq_epi32(d, sign));
   return _mm_movemask_epi8(ok) == 0xFFFF;
 }
@@ -281,15 +288,16 @@ inline bool within_2_30(int32_t v) { return (uint32_t)v + 0x3FFFFFFFu < 0x7FFFFF
 struct VectorHalving {
   typedef SegmentV Seg;
   static void split(SegmentV *s, SegmentV *r) {
-    __m128i mid = _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(s->a), _mm_castsi128_pd(s->b), 1));
-    __m128i d1 = half_v(s->a, mid);  // (l1, m)
-    __m128i d2 = half_v(mid, s->b);  // (m, r2)
-    __m128i e = half_v(d1, d2);      // (l2, r1)
+    __m128i mid =
+        _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(s->a), _mm_castsi128_pd(s->b), 1));
+    __m128i d1 = half_v(s->a, mid);                                        // (l1, m)
+    __m128i d2 = half_v(mid, s->b);                                        // (m, r2)
+    __m128i e = half_v(d1, d2);                                            // (l2, r1)
     __m128i f = half_v(e, _mm_shuffle_epi32(e, _MM_SHUFFLE(1, 0, 3, 2)));  // (r0, r0)
-    r->a = _mm_unpackhi_epi64(f, e);      // (r0, r1)
-    r->b = _mm_unpackhi_epi64(d2, s->b);  // (r2, p3)
-    s->a = _mm_unpacklo_epi64(s->a, d1);  // (p0, l1)
-    s->b = _mm_unpacklo_epi64(e, f);      // (l2, r0)
+    r->a = _mm_unpackhi_epi64(f, e);                                       // (r0, r1)
+    r->b = _mm_unpackhi_epi64(d2, s->b);                                   // (r2, p3)
+    s->a = _mm_unpacklo_epi64(s->a, d1);                                   // (p0, l1)
+    s->b = _mm_unpacklo_epi64(e, f);                                       // (l2, r0)
   }
   static void small_pair(const SegmentV &l, const SegmentV &r, bool *sl, bool *sr) {
     const int small = small_pair_v(l, r);
@@ -427,23 +435,23 @@ struct FitState {
   const OutlinePoint *p;  // borrowed: the outline, P[0] ... P[n - 1]
   int32_t n;
   int32_t tol;
-  PathList *list;    // borrowed
-  int32_t *a1;       // owned MemBlock, n entries: turns between neighbours
-  int32_t *a2;       // owned MemBlock, n entries: turns between points two apart
-  FlatPoints flat;   // owned
+  PathList *list;   // borrowed
+  int32_t *a1;      // owned MemBlock, n entries: turns between neighbours
+  int32_t *a2;      // owned MemBlock, n entries: turns between points two apart
+  FlatPoints flat;  // owned
 };
 
-// One table for the program, which fits one outline at a time; entries of
+// One table per thread, which fits one outline at a time; entries of
 // earlier spans carry older ids.
-CostMemo cost_memo[COST_MEMO_SLOTS];
-uint32_t cost_memo_span;
+thread_local CostMemo cost_memo[COST_MEMO_SLOTS];
+thread_local uint32_t cost_memo_span;
 
 // The span the search is placing control points for.
 struct SearchSpan {
   const OutlinePoint *s;  // S[0] ... S[count - 1]
   int32_t count;
   FlatPoints *flat;
-  CostMemo *memo;         // COST_MEMO_SLOTS entries
+  CostMemo *memo;  // COST_MEMO_SLOTS entries
   uint32_t span_id;
 };
 
@@ -457,8 +465,8 @@ ErrorBlock *search_cost(void *context, const int32_t u[4], int32_t *cost) {
     *cost = m->cost;
     return nullptr;
   }
-  ErrorBlock *e = bezier_flatten(span->s[0], {u[0], u[1]}, {u[2], u[3]}, span->s[span->count - 1],
-                                 span->flat);
+  ErrorBlock *e =
+      bezier_flatten(span->s[0], {u[0], u[1]}, {u[2], u[3]}, span->s[span->count - 1], span->flat);
   if (e) return e;
   *cost = bezier_error(span->s, span->count, span->flat);
   *m = {{u[0], u[1], u[2], u[3]}, *cost, span->span_id};
@@ -550,7 +558,7 @@ ErrorBlock *fit_spans(FitState *st) {
 
 ErrorBlock *fit_outline(const OutlinePoint *points, int32_t first, int32_t n, double error_setting,
                         PathList *list) {
-  if (!angle_table_built) fit_init_angles();
+  if (!angle_table_built.load()) fit_init_angles();
   // An outline has at least 5 points; anything shorter than 2 has no turns
   // to measure and is drawn as its first point alone.
   if (n < 2) return n == 1 ? pl_move(points[first].x, points[first].y, list) : nullptr;
