@@ -197,9 +197,17 @@ bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *
     }
   }
   uint32_t t3 = sys_tick_ms();
-  if (o.timing)
+  if (o.timing) {
     fprintf(err, "zarir-trace: %s: read %u ms, trace %u ms, write %u ms\n", input,
             (unsigned)(t1 - t0), (unsigned)(t2 - t1), (unsigned)(t3 - t2));
+    FitCounts counts;
+    if (fit_counts(&counts))
+      fprintf(err,
+              "zarir-trace: so far: %lld cost evaluations (%lld from the memo), %lld flattenings, "
+              "%lld flattened points\n",
+              (long long)counts.evaluations, (long long)counts.memo_hits,
+              (long long)counts.flattenings, (long long)counts.flat_points);
+  }
   pl_discard(&doc.vector);
   bitmap_free(&doc.bitmap);
   return ok;

@@ -441,6 +441,15 @@ struct FitState {
   FlatPoints flat;  // owned
 };
 
+#ifdef ZARIR_FIT_COUNTERS
+const bool COUNTING = true;
+#else
+const bool COUNTING = false;
+#endif
+// This thread's counts for the outline being fitted, and everyone's totals.
+thread_local FitCounts counts_here;
+std::atomic<int64_t> counted_evaluations, counted_memo_hits, counted_flattenings, counted_points;
+
 // One table per thread, which fits one outline at a time; entries of
 // earlier spans carry older ids.
 thread_local CostMemo cost_memo[COST_MEMO_SLOTS];
@@ -460,14 +469,20 @@ ErrorBlock *search_cost(void *context, const int32_t u[4], int32_t *cost) {
   uint32_t hash = (uint32_t)u[0] * 0x9E3779B1u + (uint32_t)u[1] * 0x85EBCA77u +
                   (uint32_t)u[2] * 0xC2B2AE3Du + (uint32_t)u[3] * 0x27D4EB2Fu;
   CostMemo *m = &span->memo[hash >> (32 - COST_MEMO_BITS)];  // the well-mixed top bits
+  if (COUNTING) counts_here.evaluations++;
   if (m->span_id == span->span_id && m->u[0] == u[0] && m->u[1] == u[1] && m->u[2] == u[2] &&
       m->u[3] == u[3]) {
+    if (COUNTING) counts_here.memo_hits++;
     *cost = m->cost;
     return nullptr;
   }
   ErrorBlock *e =
       bezier_flatten(span->s[0], {u[0], u[1]}, {u[2], u[3]}, span->s[span->count - 1], span->flat);
   if (e) return e;
+  if (COUNTING) {
+    counts_here.flattenings++;
+    counts_here.flat_points += span->flat->count;
+  }
   *cost = bezier_error(span->s, span->count, span->flat);
   *m = {{u[0], u[1], u[2], u[3]}, *cost, span->span_id};
   return nullptr;
@@ -498,6 +513,10 @@ ErrorBlock *fit_bezier(FitState *st, int32_t start, int32_t count) {
     const OutlinePoint p3 = s[count - 1];
     if (!e) e = bezier_flatten(s[0], {u[0], u[1]}, {u[2], u[3]}, p3, &st->flat);
     if (e) return e;
+    if (COUNTING) {
+      counts_here.flattenings++;
+      counts_here.flat_points += st->flat.count;
+    }
     BezierFinal fin;
     bezier_error_final(s, count, &st->flat, &fin);
 
@@ -574,5 +593,20 @@ ErrorBlock *fit_outline(const OutlinePoint *points, int32_t first, int32_t n, do
   memblock_free(&st.a2);
   memblock_free(&st.a1);
   flat_points_free(&st.flat);
+  if (COUNTING) {
+    counted_evaluations += counts_here.evaluations;
+    counted_memo_hits += counts_here.memo_hits;
+    counted_flattenings += counts_here.flattenings;
+    counted_points += counts_here.flat_points;
+    counts_here = FitCounts();
+  }
   return e;
+}
+
+bool fit_counts(FitCounts *out) {
+  out->evaluations = counted_evaluations;
+  out->memo_hits = counted_memo_hits;
+  out->flattenings = counted_flattenings;
+  out->flat_points = counted_points;
+  return COUNTING;
 }
