@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/fit.h"
@@ -15,7 +14,22 @@
 #include "formats/bitmap.h"
 #include "services/memblock.h"
 
+#if defined(_GLIBCXX_HAS_GTHREADS) || !defined(__GLIBCXX__)
+#include <thread>
+#define HAVE_STD_THREAD 1
+#endif
+
 namespace {
+
+// Which thread a callback came on; a build without std::thread (the win32
+// threads model) fits in line and has only the one thread.
+#ifdef HAVE_STD_THREAD
+using ThreadId = std::thread::id;
+ThreadId this_thread() { return std::this_thread::get_id(); }
+#else
+using ThreadId = int;
+ThreadId this_thread() { return 0; }
+#endif
 
 using Words = std::vector<int32_t>;
 using Rows = std::vector<std::vector<uint8_t>>;  // palette indices, top row first
@@ -87,7 +101,7 @@ struct ScreenLog {
   Words draw_marks;
   int32_t cancel_after = -1;  // regions to let pass before asking to stop
   int32_t regions = 0;
-  std::thread::id caller;
+  ThreadId caller;
   bool off_thread = false;
 };
 
@@ -98,7 +112,7 @@ TraceCallbacks logging_callbacks(ScreenLog *screen) {
   cb.busy_pop = [](void *u) { static_cast<ScreenLog *>(u)->calls.push_back("pop"); };
   cb.draw_new_paths = [](void *u, const PathList *list, int32_t first) -> ErrorBlock * {
     ScreenLog *log = static_cast<ScreenLog *>(u);
-    log->off_thread |= std::this_thread::get_id() != log->caller;
+    log->off_thread |= this_thread() != log->caller;
     log->draw_marks.push_back(first);
     EXPECT_EQ(list->words[list->word_count - 1], PL_PATH_FILL);
     return nullptr;
@@ -108,7 +122,7 @@ TraceCallbacks logging_callbacks(ScreenLog *screen) {
   };
   cb.cancel_requested = [](void *u) -> int32_t {
     ScreenLog *log = static_cast<ScreenLog *>(u);
-    log->off_thread |= std::this_thread::get_id() != log->caller;
+    log->off_thread |= this_thread() != log->caller;
     return log->cancel_after >= 0 && ++log->regions > log->cancel_after;
   };
   return cb;
@@ -146,7 +160,7 @@ class TraceThreadsTest : public testing::Test {
     Result r;
     ScreenLog log;
     log.cancel_after = cancel_after;
-    log.caller = std::this_thread::get_id();
+    log.caller = this_thread();
     TraceCallbacks cb = logging_callbacks(&log);
     TraceSettings settings = {error_setting, &cb};
     settings.threads = threads;
@@ -217,7 +231,7 @@ TEST_F(TraceThreadsTest, ARefusedAllocationAnywhereEndsWithoutAVectorImageOrLeak
     bool succeeded = false;
     for (int64_t n = 1; n <= requests + 1 && !succeeded; n++) {
       ScreenLog log;
-      log.caller = std::this_thread::get_id();
+      log.caller = this_thread();
       TraceCallbacks cb = logging_callbacks(&log);
       TraceSettings settings = {TRACE_ERROR_DEFAULT, &cb};
       settings.threads = threads;
