@@ -6,8 +6,9 @@
 
 #include "services/memblock.h"
 
-// GCC's library offers std::thread only with a threads model it can map
-// (POSIX threads here; not the win32 model of Debian's mingw-w64 GCC 12).
+// GCC's library offers std::thread only where its threads model provides
+// it (POSIX threads natively, the win32 model of the mingw-w64 build too);
+// a library without it leaves the trace fitting in line.
 #if defined(_GLIBCXX_HAS_GTHREADS) || !defined(__GLIBCXX__)
 #define ZARIR_FIT_THREADS 1
 #include <condition_variable>

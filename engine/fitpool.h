@@ -20,8 +20,8 @@
 
 struct FitPool;
 
-// Whether this build can start threads at all (the Windows build made with
-// the win32 thread model cannot); without them every trace fits in line.
+// Whether this build can start threads at all (its C++ library may lack
+// std::thread); without them every trace fits in line.
 bool fit_pool_available();
 
 // The processors the system offers, at least 1 (1 without threads).

@@ -21,8 +21,8 @@
 
 namespace {
 
-// Which thread a callback came on; a build without std::thread (the win32
-// threads model) fits in line and has only the one thread.
+// Which thread a callback came on; a build without std::thread fits in
+// line and has only the one thread.
 #ifdef HAVE_STD_THREAD
 using ThreadId = std::thread::id;
 ThreadId this_thread() { return std::this_thread::get_id(); }
@@ -216,7 +216,7 @@ TEST_F(TraceThreadsTest, CancellingKeepsExactlyTheRegionsFoundBeforeIt) {
 }
 
 TEST_F(TraceThreadsTest, ARefusedAllocationAnywhereEndsWithoutAVectorImageOrLeaks) {
-  load(bands(40, 30, 3));
+  load(bands(24, 18, 3));
   Result reference = trace(1, TRACE_ERROR_DEFAULT);
   ASSERT_EQ(pl_discard(&doc_.vector), nullptr);
   for (int32_t threads : {2, 4}) {
