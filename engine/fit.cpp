@@ -378,7 +378,34 @@ int32_t bezier_error(const OutlinePoint *span, int32_t count, const FlatPoints *
   Pairing pair(flat->count, count);
   const OutlinePoint *q = flat->pt;
   uint32_t total = 0;
-  for (int32_t i = 0; i < count; i++) {
+  int32_t i = 0;
+#ifdef __SSE2__
+  // Two points at a time, x and y side by side. The sum wraps in 32 bits, so
+  // adding the terms in any order gives the same total.
+  __m128i sums = _mm_setzero_si128();
+  for (; i + 2 <= count; i += 2) {
+    const OutlinePoint *f0 = &q[(pair.j + 1) >> 1];
+    pair.next();
+    const OutlinePoint *f1 = &q[(pair.j + 1) >> 1];
+    pair.next();
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(span + i));
+    __m128i f = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(f0)),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i *>(f1)));
+    __m128i d = _mm_sub_epi32(s, f);
+    // Division by 64 truncating toward zero: negative differences get 63
+    // added before the arithmetic shift.
+    __m128i e = _mm_srai_epi32(_mm_add_epi32(d, _mm_srli_epi32(_mm_srai_epi32(d, 31), 26)), 6);
+    // The low 32 bits of the unsigned products are the wrapping squares:
+    // x in the even lanes, y in the odd ones, each square in the low half
+    // of a 64-bit lane.
+    __m128i xx = _mm_mul_epu32(e, e);
+    __m128i yy = _mm_mul_epu32(_mm_srli_epi64(e, 32), _mm_srli_epi64(e, 32));
+    sums = _mm_add_epi32(sums, _mm_add_epi32(xx, yy));
+  }
+  total = (uint32_t)_mm_cvtsi128_si32(sums) +
+          (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 2, 2, 2)));
+#endif
+  for (; i < count; i++) {
     total += (uint32_t)point_error(span[i], q[(pair.j + 1) >> 1]);
     pair.next();
   }
