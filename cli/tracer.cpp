@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/dump.h"
+#include "engine/fitpool.h"
 #include "engine/render.h"
 #include "engine/trace.h"
 #include "formats/bmp.h"
@@ -30,6 +31,8 @@ const char USAGE[] =
     "  -o OUTPUT          write to OUTPUT (one input only)\n"
     "  --format FORMAT    emf (default), svg, or pathlist (text on standard output)\n"
     "  --error E          curve-fitting error in pixels, 0.001 to 10 (default 0.6)\n"
+    "  --threads N        fit outlines on N threads (default: one per processor;\n"
+    "                     1 fits on the main thread); the result is the same\n"
     "  --info             show the size, memory, resolution and colours; no tracing\n"
     "  --timing           show the time spent reading, tracing and writing\n"
     "  --help             show this help\n"
@@ -47,6 +50,7 @@ struct Options {
   const char *output = nullptr;
   bool info = false;
   bool timing = false;
+  int32_t threads = 0;  // 0: one per processor
 };
 
 void report(FILE *err, const char *file, const ErrorBlock *e) {
@@ -77,18 +81,37 @@ struct Progress {
   bool shown;
   int32_t regions;
   uint32_t last_ms;
+  int32_t height;  // rows of the bitmap
 };
 
-ErrorBlock *progress_region(void *user, const PathList *, int32_t) {
+// How far the scan is, as the share of the rows above the latest path's
+// region, and the paths so far. A region's outline starts at its first
+// pixel in scan order, so that row is where the scan stood when it found it.
+void progress_show(Progress *p, int32_t row_from_top) {
+  uint32_t now = sys_tick_ms();
+  if (!p->err || now - p->last_ms < 200) return;
+  int percent = p->height > 0 ? (int)((int64_t)row_from_top * 100 / p->height) : 0;
+  fprintf(p->err, "\rzarir-trace: %s: %d%% of the rows, %d paths", p->file, percent,
+          (int)p->regions);
+  fflush(p->err);
+  p->shown = true;
+  p->last_ms = now;
+}
+
+ErrorBlock *progress_region(void *user, const PathList *list, int32_t first_word) {
   Progress *p = (Progress *)user;
   p->regions++;
-  uint32_t now = sys_tick_ms();
-  if (p->err && now - p->last_ms >= 200) {
-    fprintf(p->err, "\rzarir-trace: %s: %d regions", p->file, (int)p->regions);
-    fflush(p->err);
-    p->shown = true;
-    p->last_ms = now;
+  // The region's entries: colour, path start, then its PL_MOVE (x, y up).
+  int32_t row_from_top = 0;
+  PlCursor cursor = {list, first_word};
+  const int32_t *operands = nullptr;
+  for (int32_t op; (op = pl_read(&cursor, &operands)) != PL_END;) {
+    if (op == PL_MOVE) {
+      row_from_top = p->height - 1 - operands[1] / TRACE_UNITS_PER_PX;
+      break;
+    }
   }
+  progress_show(p, row_from_top);
   return nullptr;
 }
 
@@ -99,8 +122,10 @@ void print_info(FILE *out, const char *file, const BitmapFrame &f) {
   fprintf(out, "  Size (pixels):    X %d Y %d\n", (int)f.width, (int)f.height);
   fprintf(out, "  Memory (bytes):   %s\n", format_size(f.row_stride * f.height));
   fprintf(out, "  Resolution (dpi): X %d Y %d\n", (int)f.x_resolution, (int)f.y_resolution);
-  if (f.bits <= 8) fprintf(out, "  Colours:          %d\n", 1 << f.bits);
-  else fprintf(out, "  Colours:          %s\n", f.bits == 16 ? "32 thousand" : "16 million");
+  if (f.bits <= 8)
+    fprintf(out, "  Colours:          %d\n", 1 << f.bits);
+  else
+    fprintf(out, "  Colours:          %s\n", f.bits == 16 ? "32 thousand" : "16 million");
 }
 
 // Traces one file. Returns true on success; errors are reported here.
@@ -123,12 +148,13 @@ bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *
 
   uint32_t t1 = sys_tick_ms();
   trace_bitmap_loaded(&doc);
-  Progress progress = {sys_stderr_is_terminal() ? err : nullptr, input, false, 0, t1};
+  Progress progress = {sys_stderr_is_terminal() ? err : nullptr, input, false, 0, t1, frame.height};
   TraceCallbacks callbacks = {};
   callbacks.user = &progress;
   callbacks.draw_new_paths = progress_region;
   callbacks.cancel_requested = progress_cancel;
   TraceSettings settings = {o.error, &callbacks};
+  settings.threads = o.threads > 0 ? o.threads : fit_pool_cores();
   int32_t cancelled = 0;
   e = trace_bitmap(&doc, &settings, &cancelled);
   // Blank the progress line with spaces: not every console knows escapes.
@@ -163,16 +189,25 @@ bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *
       int32_t w, h;
       emf_picture_size(frame.width, frame.height, frame.x_resolution, frame.y_resolution, display,
                        &w, &h);
-      e = o.format == FORMAT_SVG ? save_vector_svg(path, doc.vector, w, h)
-                                 : save_vector_emf(path, doc.vector, w, h, display, EMF_SKIP_END_PIXELS);
+      e = o.format == FORMAT_SVG
+              ? save_vector_svg(path, doc.vector, w, h)
+              : save_vector_emf(path, doc.vector, w, h, display, EMF_SKIP_END_PIXELS);
       if (e) report(err, path, e);
       ok = !e;
     }
   }
   uint32_t t3 = sys_tick_ms();
-  if (o.timing)
+  if (o.timing) {
     fprintf(err, "zarir-trace: %s: read %u ms, trace %u ms, write %u ms\n", input,
             (unsigned)(t1 - t0), (unsigned)(t2 - t1), (unsigned)(t3 - t2));
+    FitCounts counts;
+    if (fit_counts(&counts))
+      fprintf(err,
+              "zarir-trace: so far: %lld cost evaluations (%lld from the memo), %lld flattenings, "
+              "%lld flattened points\n",
+              (long long)counts.evaluations, (long long)counts.memo_hits,
+              (long long)counts.flattenings, (long long)counts.flat_points);
+  }
   pl_discard(&doc.vector);
   bitmap_free(&doc.bitmap);
   return ok;
@@ -183,6 +218,14 @@ bool parse_error(const char *text, double *value) {
   double v = strtod(text, &end);
   if (end == text || *end != '\0' || !(v >= 0.001 && v <= 10)) return false;
   *value = v;
+  return true;
+}
+
+bool parse_threads(const char *text, int32_t *value) {
+  char *end = nullptr;
+  long v = strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < 1 || v > 64) return false;
+  *value = (int32_t)v;
   return true;
 }
 
@@ -221,7 +264,8 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
       o.info = true;
     } else if (!strcmp(a, "--timing")) {
       o.timing = true;
-    } else if (!strcmp(a, "-o") || !strcmp(a, "--format") || !strcmp(a, "--error")) {
+    } else if (!strcmp(a, "-o") || !strcmp(a, "--format") || !strcmp(a, "--error") ||
+               !strcmp(a, "--threads")) {
       if (i + 1 >= argc) {
         fprintf(err, "zarir-trace: %s needs a value\n%s", a, USAGE);
         return 1;
@@ -230,11 +274,20 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
       if (a[1] == 'o') {
         o.output = v;
       } else if (!strcmp(a, "--format")) {
-        if (!strcmp(v, "emf")) o.format = FORMAT_EMF;
-        else if (!strcmp(v, "svg")) o.format = FORMAT_SVG;
-        else if (!strcmp(v, "pathlist")) o.format = FORMAT_PATHLIST;
+        if (!strcmp(v, "emf"))
+          o.format = FORMAT_EMF;
+        else if (!strcmp(v, "svg"))
+          o.format = FORMAT_SVG;
+        else if (!strcmp(v, "pathlist"))
+          o.format = FORMAT_PATHLIST;
         else {
           fprintf(err, "zarir-trace: unknown format \"%s\" (emf, svg or pathlist)\n", v);
+          return 1;
+        }
+      } else if (!strcmp(a, "--threads")) {
+        if (!parse_threads(v, &o.threads)) {
+          fprintf(err, "zarir-trace: the threads must be a whole number from 1 to 64, not \"%s\"\n",
+                  v);
           return 1;
         }
       } else if (!parse_error(v, &o.error)) {

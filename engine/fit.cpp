@@ -10,6 +10,7 @@
 // wanders far out gives the words plain 32-bit arithmetic gives.
 #include "engine/fit.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,11 +25,11 @@
 namespace {
 
 enum {
-  UNITS_PER_PIXEL = 256,       // in x and in y
-  FLAT_START_POINTS = 1024,    // FlatPoints block size at the start, in points
-  FLAT_GROW_POINTS = 1024,     // and its growth step
-  FLATTEN_STACK = 100,         // halving levels; see bezier_flatten
-  SHORT_SPAN = 4,              // spans of this many points are always accepted
+  UNITS_PER_PIXEL = 256,     // in x and in y
+  FLAT_START_POINTS = 1024,  // FlatPoints block size at the start, in points
+  FLAT_GROW_POINTS = 1024,   // and its growth step
+  FLATTEN_STACK = 100,       // halving levels; see bezier_flatten
+  SHORT_SPAN = 4,            // spans of this many points are always accepted
 };
 
 // |a - b| < 256 with the difference and its magnitude taken in 32 bits: a
@@ -40,7 +41,8 @@ bool near32(int32_t a, int32_t b) {
 }
 
 int32_t angle_table[9][9];
-bool angle_table_built;
+// Set once the table is written; fitting threads may ask at the same time.
+std::atomic<bool> angle_table_built;
 
 int32_t angle_formula(int32_t i, int32_t j) {
   if (i == j) return 45;
@@ -55,9 +57,12 @@ int32_t angle_formula(int32_t i, int32_t j) {
 }  // namespace
 
 void fit_init_angles() {
+  // The trace builds the table before any fitting thread starts, so the
+  // threads only read it.
+  if (angle_table_built.load()) return;
   for (int32_t i = 0; i < 9; i++)
     for (int32_t j = 0; j < 9; j++) angle_table[i][j] = angle_formula(i, j);
-  angle_table_built = true;
+  angle_table_built.store(true);
 }
 
 int32_t fit_tolerance(double error_setting) {
@@ -114,7 +119,8 @@ namespace {
 // both points of every pair would.
 class FlatWriter {
  public:
-  explicit FlatWriter(FlatPoints *flat) : flat_(flat), out_(flat->pt), count_(0), threshold_(flat->threshold) {}
+  explicit FlatWriter(FlatPoints *flat)
+      : flat_(flat), out_(flat->pt), count_(0), threshold_(flat->threshold) {}
   ErrorBlock *add(int32_t x, int32_t y) {
     if (count_ >= threshold_) {
       flat_->count = count_;
@@ -256,7 +262,8 @@ inline bool small_v(const SegmentV &s) {
   const __m128i sign = _mm_set1_epi32(INT32_MIN);
   __m128i d = _mm_sub_epi32(s.a, _mm_shuffle_epi32(s.b, _MM_SHUFFLE(1, 0, 3, 2)));
   __m128i t = _mm_xor_si128(_mm_add_epi32(d, _mm_set1_epi32(UNITS_PER_PIXEL - 1)), sign);
-  __m128i ok = _mm_cmplt_epi32(t, _mm_set1_epi32((int32_t)(0x80000000u + 2 * (UNITS_PER_PIXEL - 1) + 1)));
+  __m128i ok =
+      _mm_cmplt_epi32(t, _mm_set1_epi32((int32_t)(0x80000000u + 2 * (UNITS_PER_PIXEL - 1) + 1)));
   ok = _mm_or_si128(ok, _mm_cmpeq_epi32(d, sign));
   return _mm_movemask_epi8(ok) == 0xFFFF;
 }
@@ -281,15 +288,16 @@ inline bool within_2_30(int32_t v) { return (uint32_t)v + 0x3FFFFFFFu < 0x7FFFFF
 struct VectorHalving {
   typedef SegmentV Seg;
   static void split(SegmentV *s, SegmentV *r) {
-    __m128i mid = _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(s->a), _mm_castsi128_pd(s->b), 1));
-    __m128i d1 = half_v(s->a, mid);  // (l1, m)
-    __m128i d2 = half_v(mid, s->b);  // (m, r2)
-    __m128i e = half_v(d1, d2);      // (l2, r1)
+    __m128i mid =
+        _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(s->a), _mm_castsi128_pd(s->b), 1));
+    __m128i d1 = half_v(s->a, mid);                                        // (l1, m)
+    __m128i d2 = half_v(mid, s->b);                                        // (m, r2)
+    __m128i e = half_v(d1, d2);                                            // (l2, r1)
     __m128i f = half_v(e, _mm_shuffle_epi32(e, _MM_SHUFFLE(1, 0, 3, 2)));  // (r0, r0)
-    r->a = _mm_unpackhi_epi64(f, e);      // (r0, r1)
-    r->b = _mm_unpackhi_epi64(d2, s->b);  // (r2, p3)
-    s->a = _mm_unpacklo_epi64(s->a, d1);  // (p0, l1)
-    s->b = _mm_unpacklo_epi64(e, f);      // (l2, r0)
+    r->a = _mm_unpackhi_epi64(f, e);                                       // (r0, r1)
+    r->b = _mm_unpackhi_epi64(d2, s->b);                                   // (r2, p3)
+    s->a = _mm_unpacklo_epi64(s->a, d1);                                   // (p0, l1)
+    s->b = _mm_unpacklo_epi64(e, f);                                       // (l2, r0)
   }
   static void small_pair(const SegmentV &l, const SegmentV &r, bool *sl, bool *sr) {
     const int small = small_pair_v(l, r);
@@ -370,7 +378,34 @@ int32_t bezier_error(const OutlinePoint *span, int32_t count, const FlatPoints *
   Pairing pair(flat->count, count);
   const OutlinePoint *q = flat->pt;
   uint32_t total = 0;
-  for (int32_t i = 0; i < count; i++) {
+  int32_t i = 0;
+#ifdef __SSE2__
+  // Two points at a time, x and y side by side. The sum wraps in 32 bits, so
+  // adding the terms in any order gives the same total.
+  __m128i sums = _mm_setzero_si128();
+  for (; i + 2 <= count; i += 2) {
+    const OutlinePoint *f0 = &q[(pair.j + 1) >> 1];
+    pair.next();
+    const OutlinePoint *f1 = &q[(pair.j + 1) >> 1];
+    pair.next();
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(span + i));
+    __m128i f = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(f0)),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i *>(f1)));
+    __m128i d = _mm_sub_epi32(s, f);
+    // Division by 64 truncating toward zero: negative differences get 63
+    // added before the arithmetic shift.
+    __m128i e = _mm_srai_epi32(_mm_add_epi32(d, _mm_srli_epi32(_mm_srai_epi32(d, 31), 26)), 6);
+    // The low 32 bits of the unsigned products are the wrapping squares:
+    // x in the even lanes, y in the odd ones, each square in the low half
+    // of a 64-bit lane.
+    __m128i xx = _mm_mul_epu32(e, e);
+    __m128i yy = _mm_mul_epu32(_mm_srli_epi64(e, 32), _mm_srli_epi64(e, 32));
+    sums = _mm_add_epi32(sums, _mm_add_epi32(xx, yy));
+  }
+  total = (uint32_t)_mm_cvtsi128_si32(sums) +
+          (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 2, 2, 2)));
+#endif
+  for (; i < count; i++) {
     total += (uint32_t)point_error(span[i], q[(pair.j + 1) >> 1]);
     pair.next();
   }
@@ -427,23 +462,32 @@ struct FitState {
   const OutlinePoint *p;  // borrowed: the outline, P[0] ... P[n - 1]
   int32_t n;
   int32_t tol;
-  PathList *list;    // borrowed
-  int32_t *a1;       // owned MemBlock, n entries: turns between neighbours
-  int32_t *a2;       // owned MemBlock, n entries: turns between points two apart
-  FlatPoints flat;   // owned
+  PathList *list;   // borrowed
+  int32_t *a1;      // owned MemBlock, n entries: turns between neighbours
+  int32_t *a2;      // owned MemBlock, n entries: turns between points two apart
+  FlatPoints flat;  // owned
 };
 
-// One table for the program, which fits one outline at a time; entries of
+#ifdef ZARIR_FIT_COUNTERS
+const bool COUNTING = true;
+#else
+const bool COUNTING = false;
+#endif
+// This thread's counts for the outline being fitted, and everyone's totals.
+thread_local FitCounts counts_here;
+std::atomic<int64_t> counted_evaluations, counted_memo_hits, counted_flattenings, counted_points;
+
+// One table per thread, which fits one outline at a time; entries of
 // earlier spans carry older ids.
-CostMemo cost_memo[COST_MEMO_SLOTS];
-uint32_t cost_memo_span;
+thread_local CostMemo cost_memo[COST_MEMO_SLOTS];
+thread_local uint32_t cost_memo_span;
 
 // The span the search is placing control points for.
 struct SearchSpan {
   const OutlinePoint *s;  // S[0] ... S[count - 1]
   int32_t count;
   FlatPoints *flat;
-  CostMemo *memo;         // COST_MEMO_SLOTS entries
+  CostMemo *memo;  // COST_MEMO_SLOTS entries
   uint32_t span_id;
 };
 
@@ -452,14 +496,20 @@ ErrorBlock *search_cost(void *context, const int32_t u[4], int32_t *cost) {
   uint32_t hash = (uint32_t)u[0] * 0x9E3779B1u + (uint32_t)u[1] * 0x85EBCA77u +
                   (uint32_t)u[2] * 0xC2B2AE3Du + (uint32_t)u[3] * 0x27D4EB2Fu;
   CostMemo *m = &span->memo[hash >> (32 - COST_MEMO_BITS)];  // the well-mixed top bits
+  if (COUNTING) counts_here.evaluations++;
   if (m->span_id == span->span_id && m->u[0] == u[0] && m->u[1] == u[1] && m->u[2] == u[2] &&
       m->u[3] == u[3]) {
+    if (COUNTING) counts_here.memo_hits++;
     *cost = m->cost;
     return nullptr;
   }
-  ErrorBlock *e = bezier_flatten(span->s[0], {u[0], u[1]}, {u[2], u[3]}, span->s[span->count - 1],
-                                 span->flat);
+  ErrorBlock *e =
+      bezier_flatten(span->s[0], {u[0], u[1]}, {u[2], u[3]}, span->s[span->count - 1], span->flat);
   if (e) return e;
+  if (COUNTING) {
+    counts_here.flattenings++;
+    counts_here.flat_points += span->flat->count;
+  }
   *cost = bezier_error(span->s, span->count, span->flat);
   *m = {{u[0], u[1], u[2], u[3]}, *cost, span->span_id};
   return nullptr;
@@ -490,6 +540,10 @@ ErrorBlock *fit_bezier(FitState *st, int32_t start, int32_t count) {
     const OutlinePoint p3 = s[count - 1];
     if (!e) e = bezier_flatten(s[0], {u[0], u[1]}, {u[2], u[3]}, p3, &st->flat);
     if (e) return e;
+    if (COUNTING) {
+      counts_here.flattenings++;
+      counts_here.flat_points += st->flat.count;
+    }
     BezierFinal fin;
     bezier_error_final(s, count, &st->flat, &fin);
 
@@ -550,7 +604,7 @@ ErrorBlock *fit_spans(FitState *st) {
 
 ErrorBlock *fit_outline(const OutlinePoint *points, int32_t first, int32_t n, double error_setting,
                         PathList *list) {
-  if (!angle_table_built) fit_init_angles();
+  if (!angle_table_built.load()) fit_init_angles();
   // An outline has at least 5 points; anything shorter than 2 has no turns
   // to measure and is drawn as its first point alone.
   if (n < 2) return n == 1 ? pl_move(points[first].x, points[first].y, list) : nullptr;
@@ -566,5 +620,20 @@ ErrorBlock *fit_outline(const OutlinePoint *points, int32_t first, int32_t n, do
   memblock_free(&st.a2);
   memblock_free(&st.a1);
   flat_points_free(&st.flat);
+  if (COUNTING) {
+    counted_evaluations += counts_here.evaluations;
+    counted_memo_hits += counts_here.memo_hits;
+    counted_flattenings += counts_here.flattenings;
+    counted_points += counts_here.flat_points;
+    counts_here = FitCounts();
+  }
   return e;
+}
+
+bool fit_counts(FitCounts *out) {
+  out->evaluations = counted_evaluations;
+  out->memo_hits = counted_memo_hits;
+  out->flattenings = counted_flattenings;
+  out->flat_points = counted_points;
+  return COUNTING;
 }

@@ -30,6 +30,17 @@ void fit_init_angles();
 ErrorBlock *fit_outline(const OutlinePoint *points, int32_t first, int32_t n, double error_setting,
                         PathList *list);
 
+// What the fitter did since the program started, for profiling. Only a
+// build configured with ZARIR_FIT_COUNTERS counts; fit_counts then returns
+// true. Counts of all threads, added up as each outline's fit ends.
+struct FitCounts {
+  int64_t evaluations;  // costs asked for by the simplex search
+  int64_t memo_hits;    // of them, answered from the cost memo
+  int64_t flattenings;  // curves flattened: the search's and the final ones
+  int64_t flat_points;  // flattened points made, each pair counted as two
+};
+bool fit_counts(FitCounts *out);
+
 // ---- The pieces of the fit, for the simplex search and for tests ----
 
 // The per-point tolerance of an error setting: trunc(e * e * 32), where 32 is

@@ -48,6 +48,44 @@ ErrorBlock *pl_start(PathList **slot) {
   return e;
 }
 
+ErrorBlock *pl_part_start(PathList *part) {
+  part->word_count = 0;
+  part->capacity = PL_START_WORDS;
+  part->box_empty = 1;
+  part->min_x = part->max_x = part->min_y = part->max_y = 0;
+  part->words = nullptr;
+  ErrorBlock *e = memblock_alloc(&part->words, START_BYTES);
+  if (e) part->capacity = 0;
+  return e;
+}
+
+void pl_part_empty(PathList *part) {
+  part->word_count = 0;
+  part->box_empty = 1;
+}
+
+void pl_part_free(PathList *part) {
+  memblock_free(&part->words);
+  part->capacity = 0;
+  part->word_count = 0;
+}
+
+ErrorBlock *pl_append_part(PathList *list, const PathList *part) {
+  // Entry by entry, so the list grows exactly as the single appends would.
+  for (int32_t pos = 0; pos < part->word_count;) {
+    int32_t n = pl_entry_words(part->words[pos]);
+    if (n == 0 || pos + n > part->word_count) n = part->word_count - pos;
+    ErrorBlock *e = append(list, part->words + pos, n);
+    if (e) return e;
+    pos += n;
+  }
+  if (!part->box_empty) {
+    pl_box_add(part->max_x, part->max_y, list);
+    pl_box_add(part->min_x, part->min_y, list);
+  }
+  return nullptr;
+}
+
 ErrorBlock *pl_discard(PathList **slot) {
   ErrorBlock *e = memblock_free(&the_list.words);
   if (!e) *slot = nullptr;

@@ -42,6 +42,18 @@ ErrorBlock *pl_start(PathList **slot);
 // Frees the words block and sets the slot to null.
 ErrorBlock *pl_discard(PathList **slot);
 
+// A list of one's own, apart from the program's vector image: the entries
+// of one region fitted on a worker thread, appended to the vector image
+// later. pl_part_start allocates 512 words (the list is empty, its box
+// too); pl_part_empty empties it for reuse, keeping the block;
+// pl_part_free frees the block. The appends below work on a part as well.
+ErrorBlock *pl_part_start(PathList *part);
+void pl_part_empty(PathList *part);
+void pl_part_free(PathList *part);
+// Appends the part's entries to list and widens list's box by the part's.
+// On a memory error the list holds a prefix of the entries.
+ErrorBlock *pl_append_part(PathList *list, const PathList *part);
+
 // Widens the bounding box to include (x, y). Appends never touch the box.
 void pl_box_add(int32_t x, int32_t y, PathList *list);
 // Where the next entry will start: the word count.

@@ -7,6 +7,10 @@
 
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "engine/wrap32.h"
 
 namespace {
@@ -22,22 +26,55 @@ struct Simplex {
 
 // Running extremes per column, starting from the indices held before, so
 // that on ties the index held from before stays.
-void update_indices(Simplex *x) {
-  for (int k = 0; k < COLUMNS; k++) {
-    int32_t lo = x->lo[k], hi = x->hi[k];
-    int32_t lo_value = x->s[lo][k], hi_value = x->s[hi][k];
-    for (int v = 0; v < VERTICES; v++) {
-      const int32_t value = x->s[v][k];
-      const bool lower = value < lo_value, higher = value > hi_value;
-      lo = lower ? v : lo;
-      lo_value = lower ? value : lo_value;
-      hi = higher ? v : hi;
-      hi_value = higher ? value : hi_value;
-    }
-    x->lo[k] = lo;
-    x->hi[k] = hi;
+void update_column(Simplex *x, int k) {
+  int32_t lo = x->lo[k], hi = x->hi[k];
+  int32_t lo_value = x->s[lo][k], hi_value = x->s[hi][k];
+  for (int v = 0; v < VERTICES; v++) {
+    const int32_t value = x->s[v][k];
+    const bool lower = value<lo_value, higher = value> hi_value;
+    lo = lower ? v : lo;
+    lo_value = lower ? value : lo_value;
+    hi = higher ? v : hi;
+    hi_value = higher ? value : hi_value;
   }
+  x->lo[k] = lo;
+  x->hi[k] = hi;
 }
+
+#ifdef __SSE2__
+
+// The same running extremes, the four coordinate columns side by side: a
+// vertex's row is one load, and the strict comparisons pick per column
+// exactly as the scalar walk does.
+void update_indices(Simplex *x) {
+  __m128i lo = _mm_setr_epi32(x->lo[0], x->lo[1], x->lo[2], x->lo[3]);
+  __m128i hi = _mm_setr_epi32(x->hi[0], x->hi[1], x->hi[2], x->hi[3]);
+  __m128i lo_value =
+      _mm_setr_epi32(x->s[x->lo[0]][0], x->s[x->lo[1]][1], x->s[x->lo[2]][2], x->s[x->lo[3]][3]);
+  __m128i hi_value =
+      _mm_setr_epi32(x->s[x->hi[0]][0], x->s[x->hi[1]][1], x->s[x->hi[2]][2], x->s[x->hi[3]][3]);
+  for (int v = 0; v < VERTICES; v++) {
+    const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i *>(x->s[v]));
+    const __m128i index = _mm_set1_epi32(v);
+    const __m128i lower = _mm_cmplt_epi32(value, lo_value);
+    const __m128i higher = _mm_cmpgt_epi32(value, hi_value);
+    lo = _mm_or_si128(_mm_and_si128(lower, index), _mm_andnot_si128(lower, lo));
+    lo_value = _mm_or_si128(_mm_and_si128(lower, value), _mm_andnot_si128(lower, lo_value));
+    hi = _mm_or_si128(_mm_and_si128(higher, index), _mm_andnot_si128(higher, hi));
+    hi_value = _mm_or_si128(_mm_and_si128(higher, value), _mm_andnot_si128(higher, hi_value));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(x->lo), lo);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(x->hi), hi);
+  update_column(x, COST);
+}
+
+#else
+
+void update_indices(Simplex *x) {
+  for (int k = 0; k < COLUMNS; k++) update_column(x, k);
+}
+
+#endif
 
 void replace_worst(Simplex *x, const int32_t t[COLUMNS]) {
   int32_t *w = x->s[x->hi[COST]];

@@ -1,6 +1,7 @@
 #include "engine/trace.h"
 
 #include "engine/boundary.h"
+#include "engine/fitpool.h"
 #include "services/memblock.h"
 
 namespace {
@@ -91,7 +92,8 @@ ErrorBlock *fill_span(const TraceWork *view, TraceWork *work, int32_t *depth, Fi
     e = fill_push(work, depth, span.pending_above, y + 1, span.run_start, x, 1);
     if (e) return e;
   }
-  if (span.pending_below != -1) e = fill_push(work, depth, span.pending_below, y - 1, span.run_start, x, 2);
+  if (span.pending_below != -1)
+    e = fill_push(work, depth, span.pending_below, y - 1, span.run_start, x, 2);
   return e;
 }
 
@@ -176,8 +178,12 @@ ErrorBlock *fill_region(TraceWork *work, int32_t x, int32_t y, int32_t k) {
   }
 }
 
-ErrorBlock *trace_scan(TraceWork *work, const ColourWordTable *colours,
-                       const TraceSettings *settings, PathList *list, int32_t *cancelled) {
+namespace {
+
+// The scan itself; pool, when there is one, fits the outlines on its threads.
+ErrorBlock *scan_regions(TraceWork *work, const ColourWordTable *colours,
+                         const TraceSettings *settings, PathList *list, FitPool *pool,
+                         int32_t *cancelled) {
   const TraceCallbacks *cb = settings->callbacks;
   const int32_t ux = work->units_x;
   const int32_t uy = work->units_y;
@@ -198,7 +204,10 @@ ErrorBlock *trace_scan(TraceWork *work, const ColourWordTable *colours,
       if (!e) e = follow_boundary(work, x, y, k);
       if (e) return e;
       int32_t n = work->point_count;
-      if (n > 4) {
+      if (n > 4 && pool) {
+        // The pool copies the outline: the fill below may go on reading it.
+        if ((e = fit_pool_add(pool, colours->words[k] & ~0xFF, work->points, n))) return e;
+      } else if (n > 4) {
         int32_t mark = pl_mark(list);
         int32_t w = colours->words[k] & ~0xFF;
         e = pl_colour(w, w, list);
@@ -220,12 +229,29 @@ ErrorBlock *trace_scan(TraceWork *work, const ColourWordTable *colours,
         if (e) return e;
       }
       if (cb && cb->cancel_requested && cb->cancel_requested(cb->user)) {
+        // The regions found up to here are all kept, fitted or not yet.
+        if (pool && (e = fit_pool_finish(pool))) return e;
         *cancelled = 1;
         return nullptr;
       }
     }
   }
-  return nullptr;
+  return pool ? fit_pool_finish(pool) : nullptr;
+}
+
+}  // namespace
+
+ErrorBlock *trace_scan(TraceWork *work, const ColourWordTable *colours,
+                       const TraceSettings *settings, PathList *list, int32_t *cancelled) {
+  FitPool *pool = nullptr;
+  if (settings->threads > 1 && fit_pool_available()) {
+    ErrorBlock *e = fit_pool_start(&pool, settings->threads, settings->error_setting, list,
+                                   settings->callbacks);
+    if (e) return e;
+  }
+  ErrorBlock *e = scan_regions(work, colours, settings, list, pool, cancelled);
+  fit_pool_free(&pool);
+  return e;
 }
 
 ErrorBlock *trace_bitmap(TracerDocument *doc, const TraceSettings *settings, int32_t *cancelled) {

@@ -69,6 +69,11 @@ struct TraceCallbacks {
 struct TraceSettings {
   double error_setting;             // fraction of a pixel, 0.001 to 10
   const TraceCallbacks *callbacks;  // borrowed; null draws nothing
+  // Threads fitting outlines while the scan goes on; 1 fits each outline on
+  // the calling thread as it is found. The vector image is the same either
+  // way; with more, callbacks still come on the calling thread, in region
+  // order, but a region may be drawn a few regions after its cancel check.
+  int32_t threads = 1;
 };
 
 // After a bitmap has been loaded into doc->bitmap: sets the scale to 256

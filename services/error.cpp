@@ -8,9 +8,11 @@
 
 namespace {
 
-// The only two error blocks of the program.
-ErrorBlock toolkit_block;
-ErrorBlock system_block;
+// The two error blocks of the program, one pair per thread: the tracer may
+// fit outlines on worker threads, and an error raised there must not
+// overwrite one the scanning thread is about to report.
+thread_local ErrorBlock toolkit_block;
+thread_local ErrorBlock system_block;
 
 // Newest table first.
 ErrorTableLink *table_head;
@@ -90,3 +92,9 @@ ErrorBlock *error_tables_reset() {
 }
 
 ErrorBlock *error_system_block() { return &system_block; }
+
+ErrorBlock *error_copy(const ErrorBlock *from) {
+  toolkit_block.number = from->number;
+  copy_cut(toolkit_block.text, from->text, sizeof toolkit_block.text);
+  return &toolkit_block;
+}

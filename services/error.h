@@ -1,6 +1,8 @@
 // Error blocks: every fallible operation returns a pointer to one of the two
 // static blocks below, or null for success. Callers never own or free a block,
-// and never keep the pointer across another call that may fail.
+// and never keep the pointer across another call that may fail. Each thread
+// has its own pair, so a block is read on the thread that raised it; another
+// thread gets a copy through error_copy.
 #ifndef ZARIR_SERVICES_ERROR_H
 #define ZARIR_SERVICES_ERROR_H
 
@@ -49,6 +51,10 @@ ErrorBlock *error_tables_reset();
 // The second static block, filled only by the system call wrappers.
 ErrorBlock *error_system_block();
 
+// Fills this thread's toolkit block with the number and text of a block
+// copied from another thread, word for word (no expansion). Never null.
+ErrorBlock *error_copy(const ErrorBlock *from);
+
 // The toolkit's and the tracer's error tables, each ended by a 0 row.
 extern const ErrorTableRow error_toolkit_rows[];
 extern const ErrorTableRow error_app_rows[];
@@ -65,8 +71,8 @@ enum {
   ERR_GRAPHICS = 25,       // failed graphics call (system block only)
   ERR_SAVE_CANCELLED = 24,
   ERR_LOAD_CANCELLED = 26,
-  ERR_NOT_FOUND = 28,      // {ENOTFOUND}
-  ERR_MAX_STRING = 30,     // {EMAXSTRING}
+  ERR_NOT_FOUND = 28,   // {ENOTFOUND}
+  ERR_MAX_STRING = 30,  // {EMAXSTRING}
   ERR_TOO_MANY_COLOURS = 512,
   ERR_NO_IMAGE = 516,
   ERR_NO_VECTOR = 517,

@@ -1,5 +1,6 @@
 #include "services/memblock.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,13 +14,15 @@ struct alignas(16) MemHeader {
   int64_t size;
 };
 
-int64_t requests_made;
-int64_t refuse_from;
-int64_t live_blocks;
+// Shared by every thread that allocates (the tracer's fitting threads too).
+std::atomic<int64_t> requests_made;
+std::atomic<int64_t> refuse_from;
+std::atomic<int64_t> live_blocks;
 
 bool refused() {
-  requests_made++;
-  return refuse_from > 0 && requests_made >= refuse_from;
+  int64_t n = ++requests_made;
+  int64_t from = refuse_from.load();
+  return from > 0 && n >= from;
 }
 
 // Larger requests are refused without asking the heap: no real block of the

@@ -177,6 +177,32 @@ TEST(Cli, PathListDumpIsOneLinePerEntry) {
   EXPECT_EQ(last, "END");
 }
 
+TEST(Cli, EveryThreadCountWritesTheSamePathList) {
+  for (const char *name : {"rose-256.bmp", "logo-16.bmp", "granite-16.bmp"}) {
+    CliRun one = run({"--threads", "1", "--format", "pathlist", image(name)});
+    ASSERT_EQ(one.status, 0) << one.err;
+    for (const char *threads : {"2", "3", "4"}) {
+      CliRun r = run({"--threads", threads, "--format", "pathlist", image(name)});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(r.out == one.out) << name << " with " << threads << " threads";
+    }
+    CliRun standard = run({"--format", "pathlist", image(name)});
+    EXPECT_TRUE(standard.out == one.out) << name << " with the default threads";
+  }
+  const std::vector<std::vector<std::string>> wrong = {{"--threads", "0", "a.bmp"},
+                                                       {"--threads", "65", "a.bmp"},
+                                                       {"--threads", "two", "a.bmp"},
+                                                       {"--threads", "2x", "a.bmp"}};
+  for (const auto &args : wrong) {
+    CliRun r = run(args);
+    EXPECT_EQ(r.status, 1) << args[1];
+    EXPECT_NE(r.err.find("whole number from 1 to 64"), std::string::npos) << r.err;
+  }
+  CliRun missing = run({"--threads"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("--threads needs a value"), std::string::npos) << missing.err;
+}
+
 // The output beside the input takes the input's name with the extension of
 // its leaf replaced; a dot in a folder name is no extension, and an input
 // that already has the output's extension is never written over.
