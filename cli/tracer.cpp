@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "cli/dump.h"
+#include "engine/exact.h"
 #include "engine/render.h"
+#include "engine/speckle.h"
 #include "engine/trace.h"
 #include "formats/bmp.h"
 #include "formats/emf.h"
@@ -30,6 +32,11 @@ const char USAGE[] =
     "  -o OUTPUT          write to OUTPUT (one input only)\n"
     "  --format FORMAT    emf (default), svg, or pathlist (text on standard output)\n"
     "  --error E          curve-fitting error in pixels, 0.001 to 10 (default 0.6)\n"
+    "  --exact            trace for fidelity: every pixel covered in its own colour,\n"
+    "                     corners kept where a curve would move pixels, the picture\n"
+    "                     placed exactly\n"
+    "  --filter-speckle N merge regions of fewer than N pixels into the neighbour\n"
+    "                     they share the longest border with (default 0: none)\n"
     "  --info             show the size, memory, resolution and colours; no tracing\n"
     "  --timing           show the time spent reading, tracing and writing\n"
     "  --help             show this help\n"
@@ -41,12 +48,18 @@ const char USAGE[] =
 
 enum Format { FORMAT_EMF, FORMAT_SVG, FORMAT_PATHLIST };
 
+// The largest speckle size taken: far beyond any speck, and small enough
+// that no count near it can overflow.
+const int32_t SPECKLE_MAX_PX = 1000000;
+
 struct Options {
   Format format = FORMAT_EMF;
   double error = TRACE_ERROR_DEFAULT;
   const char *output = nullptr;
   bool info = false;
   bool timing = false;
+  bool exact = false;
+  int32_t speckle_px = 0;
 };
 
 void report(FILE *err, const char *file, const ErrorBlock *e) {
@@ -99,8 +112,10 @@ void print_info(FILE *out, const char *file, const BitmapFrame &f) {
   fprintf(out, "  Size (pixels):    X %d Y %d\n", (int)f.width, (int)f.height);
   fprintf(out, "  Memory (bytes):   %s\n", format_size(f.row_stride * f.height));
   fprintf(out, "  Resolution (dpi): X %d Y %d\n", (int)f.x_resolution, (int)f.y_resolution);
-  if (f.bits <= 8) fprintf(out, "  Colours:          %d\n", 1 << f.bits);
-  else fprintf(out, "  Colours:          %s\n", f.bits == 16 ? "32 thousand" : "16 million");
+  if (f.bits <= 8)
+    fprintf(out, "  Colours:          %d\n", 1 << f.bits);
+  else
+    fprintf(out, "  Colours:          %s\n", f.bits == 16 ? "32 thousand" : "16 million");
 }
 
 // Traces one file. Returns true on success; errors are reported here.
@@ -122,6 +137,12 @@ bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *
   }
 
   uint32_t t1 = sys_tick_ms();
+  e = speckle_merge(&doc.bitmap->image.frame, o.speckle_px);
+  if (e) {
+    report(err, input, e);
+    bitmap_free(&doc.bitmap);
+    return false;
+  }
   trace_bitmap_loaded(&doc);
   Progress progress = {sys_stderr_is_terminal() ? err : nullptr, input, false, 0, t1};
   TraceCallbacks callbacks = {};
@@ -130,7 +151,8 @@ bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *
   callbacks.cancel_requested = progress_cancel;
   TraceSettings settings = {o.error, &callbacks};
   int32_t cancelled = 0;
-  e = trace_bitmap(&doc, &settings, &cancelled);
+  e = o.exact ? exact_trace(&doc, &settings, &cancelled)
+              : trace_bitmap(&doc, &settings, &cancelled);
   // Blank the progress line with spaces: not every console knows escapes.
   if (progress.shown) fprintf(err, "\r%*s\r", 79, "");
   uint32_t t2 = sys_tick_ms();
@@ -163,8 +185,14 @@ bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *
       int32_t w, h;
       emf_picture_size(frame.width, frame.height, frame.x_resolution, frame.y_resolution, display,
                        &w, &h);
-      e = o.format == FORMAT_SVG ? save_vector_svg(path, doc.vector, w, h)
-                                 : save_vector_emf(path, doc.vector, w, h, display, EMF_SKIP_END_PIXELS);
+      if (o.format == FORMAT_SVG)
+        e = save_vector_svg(path, doc.vector, frame.width, frame.height,
+                            o.exact ? SVG_NO_OUTLINE : 0);
+      else if (o.exact)
+        e = save_vector_emf_exact(path, doc.vector, frame.width, frame.height, w, h, display,
+                                  EMF_SKIP_END_PIXELS);
+      else
+        e = save_vector_emf(path, doc.vector, w, h, display, EMF_SKIP_END_PIXELS);
       if (e) report(err, path, e);
       ok = !e;
     }
@@ -183,6 +211,19 @@ bool parse_error(const char *text, double *value) {
   double v = strtod(text, &end);
   if (end == text || *end != '\0' || !(v >= 0.001 && v <= 10)) return false;
   *value = v;
+  return true;
+}
+
+// A region size in pixels: digits only, 0 to SPECKLE_MAX_PX.
+bool parse_speckle(const char *text, int32_t *value) {
+  if (!*text) return false;
+  int64_t v = 0;
+  for (const char *c = text; *c; c++) {
+    if (*c < '0' || *c > '9') return false;
+    v = v * 10 + (*c - '0');
+    if (v > SPECKLE_MAX_PX) return false;
+  }
+  *value = (int32_t)v;
   return true;
 }
 
@@ -221,7 +262,10 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
       o.info = true;
     } else if (!strcmp(a, "--timing")) {
       o.timing = true;
-    } else if (!strcmp(a, "-o") || !strcmp(a, "--format") || !strcmp(a, "--error")) {
+    } else if (!strcmp(a, "--exact")) {
+      o.exact = true;
+    } else if (!strcmp(a, "-o") || !strcmp(a, "--format") || !strcmp(a, "--error") ||
+               !strcmp(a, "--filter-speckle")) {
       if (i + 1 >= argc) {
         fprintf(err, "zarir-trace: %s needs a value\n%s", a, USAGE);
         return 1;
@@ -230,11 +274,21 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
       if (a[1] == 'o') {
         o.output = v;
       } else if (!strcmp(a, "--format")) {
-        if (!strcmp(v, "emf")) o.format = FORMAT_EMF;
-        else if (!strcmp(v, "svg")) o.format = FORMAT_SVG;
-        else if (!strcmp(v, "pathlist")) o.format = FORMAT_PATHLIST;
+        if (!strcmp(v, "emf"))
+          o.format = FORMAT_EMF;
+        else if (!strcmp(v, "svg"))
+          o.format = FORMAT_SVG;
+        else if (!strcmp(v, "pathlist"))
+          o.format = FORMAT_PATHLIST;
         else {
           fprintf(err, "zarir-trace: unknown format \"%s\" (emf, svg or pathlist)\n", v);
+          return 1;
+        }
+      } else if (!strcmp(a, "--filter-speckle")) {
+        if (!parse_speckle(v, &o.speckle_px)) {
+          fprintf(err,
+                  "zarir-trace: the speckle size must be a whole number from 0 to %d, not \"%s\"\n",
+                  (int)SPECKLE_MAX_PX, v);
           return 1;
         }
       } else if (!parse_error(v, &o.error)) {

@@ -20,9 +20,7 @@ bool exists(const std::string &path) {
   return f != nullptr;
 }
 
-std::string temp_path(const char *leaf) {
-  return testing::TempDir() + "zarir-formats-" + leaf;
-}
+std::string temp_path(const char *leaf) { return testing::TempDir() + "zarir-formats-" + leaf; }
 
 struct WriterFixture : testing::Test {
   PathList *list = nullptr;
@@ -138,7 +136,8 @@ TEST_F(WriterFixture, TheCommandLineFormLeavesOutEndPixels) {
   std::string path = temp_path("nopixels.emf");
   ASSERT_EQ(save_vector_emf(path.c_str(), list, 180, 90, &emf_model_display, EMF_SKIP_END_PIXELS),
             nullptr);
-  for (const EmfRecord &r : emf_records(load_file(path))) EXPECT_NE(r.type, (uint32_t)EMFREC_SETPIXELV);
+  for (const EmfRecord &r : emf_records(load_file(path)))
+    EXPECT_NE(r.type, (uint32_t)EMFREC_SETPIXELV);
   remove(path.c_str());
 }
 
@@ -183,17 +182,54 @@ TEST_F(WriterFixture, AFailedSaveKeepsTheEarlierFile) {
   remove(path.c_str());
 }
 
-TEST_F(WriterFixture, SvgHoldsTheSameMappedPaths) {
+TEST_F(WriterFixture, SvgHoldsThePathsInPixelsExactly) {
+  // The list's box is not used: x / 256 and (512 - y) / 256, in pixels.
+  pl_box_add(-2560, 5120, list);
   std::string path = temp_path("same.svg");
-  ASSERT_EQ(save_vector_svg(path.c_str(), list, 180, 90), nullptr);
+  ASSERT_EQ(save_vector_svg(path.c_str(), list, 4, 2, 0), nullptr);
   std::vector<uint8_t> b = load_file(path);
   std::string text(b.begin(), b.end());
-  EXPECT_NE(text.find("width=\"180\" height=\"90\" viewBox=\"0 0 180 90\""), std::string::npos);
+  EXPECT_NE(text.find("width=\"4\" height=\"2\" viewBox=\"0 0 4 2\""), std::string::npos);
   EXPECT_NE(text.find("fill=\"#ff0000\" stroke=\"#ff0000\""), std::string::npos);
-  EXPECT_NE(text.find("d=\"M0 90L180 90C180 45 90 0 0 0Z\""), std::string::npos) << text;
-  EXPECT_NE(text.find("d=\"M0 0L90 90Z\""), std::string::npos) << text;
+  EXPECT_NE(text.find("d=\"M0 2L4 2C4 1 2 0 0 0Z\""), std::string::npos) << text;
+  EXPECT_NE(text.find("d=\"M0 0L2 2Z\""), std::string::npos) << text;
   EXPECT_NE(text.find("fill-rule=\"nonzero\""), std::string::npos);
+
+  // Without the outline: fill only.
+  ASSERT_EQ(save_vector_svg(path.c_str(), list, 4, 2, SVG_NO_OUTLINE), nullptr);
+  b = load_file(path);
+  text.assign(b.begin(), b.end());
+  EXPECT_EQ(text.find("stroke"), std::string::npos) << text;
+  EXPECT_NE(text.find("<path fill=\"#0000ff\" fill-rule=\"nonzero\" d=\"M0 0L2 2Z\"/>"),
+            std::string::npos)
+      << text;
   remove(path.c_str());
+}
+
+TEST(SvgNumbers, ShortestExactDecimalOfTheUnits) {
+  const struct {
+    int64_t units;
+    const char *text;
+  } cases[] = {
+      {0, "0"},
+      {256, "1"},
+      {-256, "-1"},
+      {128, "0.5"},
+      {-128, "-0.5"},
+      {1, "0.00390625"},
+      {-1, "-0.00390625"},
+      {255, "0.99609375"},
+      {64, "0.25"},
+      {2560 + 32, "10.125"},
+      {(int64_t)INT32_MAX, "8388607.99609375"},
+      {(int64_t)INT32_MIN, "-8388608"},
+      {(int64_t)INT32_MIN + 1, "-8388607.99609375"},
+  };
+  for (const auto &c : cases) {
+    char text[SVG_NUMBER_BYTES];
+    svg_format_units(c.units, text);
+    EXPECT_STREQ(text, c.text) << c.units;
+  }
 }
 
 }  // namespace
