@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 #include "engine/render.h"
 #include "formats/outfile.h"
@@ -407,12 +408,38 @@ ErrorBlock *save_vector_emf_exact(const char *path, const PathList *list, int32_
   ErrorBlock *e = emf_begin(path, width, height, &w, description, display, flags | EMF_FILL_ONLY);
   if (e) return e;
   // One logical unit per 1/256 pixel, the list's own: every point is
-  // written as it is, and the player scales the whole picture onto the
-  // same rectangle the ordinary metafile has.
+  // written as it is, and the mapping scales the whole picture. Players size
+  // the picture by its frame, in 1/100 mm, which the header rounds down; the
+  // picture is scaled to fill that frame exactly, or its far edges would
+  // miss the last pixels by a fraction. The display's pixel is 2540/96 =
+  // 635/24 hundredths of a mm on the model display. Past about 13000 pixels
+  // the exact ratio no longer fits 32 bits and the plain ratio (a fraction
+  // of a pixel off at the far edge) is used.
   const int32_t height_units = height_px * 256;
+  int64_t frame_x = (int64_t)width * display->width_mm * 100 / display->width_px;
+  int64_t frame_y = (int64_t)height * display->height_mm * 100 / display->height_px;
+  int64_t window_x = (int64_t)width_px * 256, window_y = (int64_t)height_units;
+  int64_t view_x = width, view_y = height;
+  // The frame's corners are both inside it: it is frame + 1 hundredths of
+  // a mm wide, (frame + 1) * width_px / (width_mm * 100) display pixels.
+  int64_t exact[4] = {(frame_x + 1) * display->width_px, window_x * display->width_mm * 100,
+                      (frame_y + 1) * display->height_px, window_y * display->height_mm * 100};
+  for (int i = 0; i < 4; i += 2) {
+    int64_t g = std::gcd(exact[i], exact[i + 1]);
+    if (g > 0) exact[i] /= g, exact[i + 1] /= g;
+  }
+  bool fits = exact[0] > 0 && exact[2] > 0;
+  for (int64_t v : exact)
+    if (v > INT32_MAX) fits = false;
+  if (fits) {
+    view_x = exact[0];
+    window_x = exact[1];
+    view_y = exact[2];
+    window_y = exact[3];
+  }
   record1(w, EMFREC_SETMAPMODE, MM_ANISOTROPIC);
-  record2(w, EMFREC_SETWINDOWEXTEX, width_px * 256, height_units);
-  record2(w, EMFREC_SETVIEWPORTEXTEX, width, height);
+  record2(w, EMFREC_SETWINDOWEXTEX, (int32_t)window_x, (int32_t)window_y);
+  record2(w, EMFREC_SETVIEWPORTEXTEX, (int32_t)view_x, (int32_t)view_y);
   emf_colour(w, 0);
   emf_fill_mode(w, RENDER_FILL_WINDING);
   PlCursor cursor = {list, 0};
