@@ -45,12 +45,14 @@ struct DPoint {
   double x, y;
 };
 
-// Calls found(x, y) for every pixel centre ((x + 0.5) * 256, (y + 0.5) * 256),
-// tracer y, inside the closed polygon by the non-zero rule; stops when found
-// returns true and returns true then.
+// Calls found(x, y) for every sample point ((x + 0.5) * step, (y + 0.5) *
+// step) in 1/256 pixel, tracer y, inside the closed polygon by the non-zero
+// rule (a step of 256: the pixel centres); stops, with *stopped set, when
+// found returns true.
 template <class Found>
-ErrorBlock *centres_inside(const DPoint *p, int64_t n, Grow<DPoint> *crossings, Found found,
-                           bool *stopped) {
+ErrorBlock *samples_inside(const DPoint *p, int64_t n, int32_t step, Grow<DPoint> *crossings,
+                           Found found, bool *stopped) {
+  const double half = step / 2.0;
   *stopped = false;
   if (n < 3) return nullptr;
   double min_y = p[0].y, max_y = p[0].y;
@@ -58,10 +60,10 @@ ErrorBlock *centres_inside(const DPoint *p, int64_t n, Grow<DPoint> *crossings, 
     min_y = std::min(min_y, p[i].y);
     max_y = std::max(max_y, p[i].y);
   }
-  int64_t row_first = (int64_t)std::ceil((min_y - 128) / 256);
-  int64_t row_last = (int64_t)std::floor((max_y - 128) / 256);
+  int64_t row_first = (int64_t)std::ceil((min_y - half) / step);
+  int64_t row_last = (int64_t)std::floor((max_y - half) / step);
   for (int64_t row = row_first; row <= row_last; row++) {
-    double cy = (double)row * 256 + 128;
+    double cy = (double)row * step + half;
     crossings->count = 0;
     for (int64_t i = 0; i < n; i++) {
       DPoint a = p[i], b = p[(i + 1) % n];
@@ -76,8 +78,8 @@ ErrorBlock *centres_inside(const DPoint *p, int64_t n, Grow<DPoint> *crossings, 
     for (int64_t i = 0; i + 1 < crossings->count; i++) {
       winding += (int)c[i].y;
       if (winding == 0) continue;
-      for (int64_t col = (int64_t)std::ceil((c[i].x - 128) / 256);
-           (double)col * 256 + 128 < c[i + 1].x; col++) {
+      for (int64_t col = (int64_t)std::ceil((c[i].x - half) / step);
+           (double)col * step + half < c[i + 1].x; col++) {
         if (found(col, row)) {
           *stopped = true;
           return nullptr;
@@ -116,7 +118,8 @@ struct ExactWork {
   Grow<OutlinePoint> outline;  // the region being traced, closed: last point = first
   Grow<DPoint> poly;           // scratch for span checks
   Grow<DPoint> crossings;
-  PathList fitted;  // scratch: one region's fitted path; its words are an owned MemBlock
+  Grow<DPoint> moved;  // pixels (x, y) of the samples a span moves, one entry per sample
+  PathList fitted;     // scratch: one region's fitted path; its words are an owned MemBlock
 };
 
 int32_t pixel_index(const ExactWork *w, int32_t x, int32_t y) {
@@ -216,8 +219,9 @@ ErrorBlock *put_edges(const OutlinePoint *p, int64_t from, int64_t to, PathList 
 }
 
 // True when the span from outline point i to j drawn as the given curve (or
-// line, when controls is null) leaves every pixel centre on the side of the
-// outline it was on: no centre lies between the span and the pixel edges.
+// line, when controls is null) keeps the pixels on their side of the
+// outline: no pixel centre, and fewer than EXACT_MOVED_SAMPLES of any one
+// pixel's sample points, lie between the span and the pixel edges.
 ErrorBlock *span_keeps_pixels(ExactWork *w, int64_t i, int64_t j, const int32_t *controls,
                               bool *keeps) {
   const OutlinePoint *p = w->outline.at;
@@ -230,10 +234,38 @@ ErrorBlock *span_keeps_pixels(ExactWork *w, int64_t i, int64_t j, const int32_t 
     e = grow_push(&w->poly, dp(p[i]));
   for (int64_t k = j; !e && k > i; k--) e = grow_push(&w->poly, dp(p[k]));
   if (e) return e;
-  bool moved = false;
-  e = centres_inside(
-      w->poly.at, w->poly.count, &w->crossings, [](int64_t, int64_t) { return true; }, &moved);
-  *keeps = !moved;
+  // First the pixel centres: one moved is a pixel of the wrong colour.
+  bool stopped = false;
+  e = samples_inside(
+      w->poly.at, w->poly.count, 256, &w->crossings, [](int64_t, int64_t) { return true; },
+      &stopped);
+  if (e || stopped) {
+    *keeps = false;
+    return e;
+  }
+  // Then a finer grid, for slivers that move part of a pixel: anti-aliased,
+  // such a pixel is drawn in a blend of two colours.
+  w->moved.count = 0;
+  e = samples_inside(
+      w->poly.at, w->poly.count, 256 / EXACT_SAMPLES, &w->crossings,
+      [w](int64_t x, int64_t y) {
+        int64_t px = x >= 0 ? x / EXACT_SAMPLES : -((-x + EXACT_SAMPLES - 1) / EXACT_SAMPLES);
+        int64_t py = y >= 0 ? y / EXACT_SAMPLES : -((-y + EXACT_SAMPLES - 1) / EXACT_SAMPLES);
+        return grow_push(&w->moved, DPoint{(double)px, (double)py}) != nullptr;
+      },
+      &stopped);
+  if (!e && stopped) e = error_raise(ERR_MEMORY);
+  if (e) return e;
+  DPoint *m = w->moved.at;
+  std::sort(m, m + w->moved.count, [](const DPoint &l, const DPoint &r) {
+    return l.y < r.y || (l.y == r.y && l.x < r.x);
+  });
+  int32_t most = 0;
+  for (int64_t k = 0, run = 0; k < w->moved.count; k++) {
+    run = (k > 0 && m[k].x == m[k - 1].x && m[k].y == m[k - 1].y) ? run + 1 : 1;
+    if (run > most) most = (int32_t)run;
+  }
+  *keeps = most < EXACT_MOVED_SAMPLES;
   return e;
 }
 
@@ -328,6 +360,7 @@ void exact_work_free(ExactWork *w) {
   grow_free(&w->outline);
   grow_free(&w->poly);
   grow_free(&w->crossings);
+  grow_free(&w->moved);
 }
 
 }  // namespace
@@ -386,8 +419,8 @@ ErrorBlock *exact_sample_centres(const PathList *list, int32_t width, int32_t he
   auto fill = [&]() -> ErrorBlock * {
     bool stopped = false;
     int32_t word = colour;
-    return centres_inside(
-        poly.at, poly.count, &crossings,
+    return samples_inside(
+        poly.at, poly.count, 256, &crossings,
         [&](int64_t x, int64_t y) {
           if (x >= 0 && x < width && y >= 0 && y < height)
             words[x + (height - 1 - y) * (int64_t)width] = word;
