@@ -20,17 +20,28 @@ void put_point(OutBuffer *out, char op, int64_t x_units, int64_t y_units, int64_
 
 void svg_format_units(int64_t units, char *text) {
   uint64_t a = units < 0 ? (uint64_t)(-(units + 1)) + 1 : (uint64_t)units;
+  // Digits by hand: the whole part may pass 32 bits, and not every C
+  // library's printf knows a 64-bit conversion.
+  char digits[32];
+  int n = 0;
+  uint64_t whole = a / 256;
+  do {
+    digits[n++] = (char)('0' + whole % 10);
+    whole /= 10;
+  } while (whole);
+  char *t = text;
+  if (units < 0) *t++ = '-';
+  while (n) *t++ = digits[--n];
   // 1/256 = 0.00390625: the fraction in hundred-millionths is exact.
-  unsigned long long whole = a / 256;
-  unsigned frac = (unsigned)(a % 256) * 390625u;
-  int n = snprintf(text, SVG_NUMBER_BYTES, "%s%llu", units < 0 ? "-" : "", whole);
-  if (frac == 0) return;
-  char digits[9];
-  snprintf(digits, sizeof digits, "%08u", frac);
-  int last = 7;
-  while (digits[last] == '0') last--;
-  digits[last + 1] = '\0';
-  snprintf(text + n, SVG_NUMBER_BYTES - n, ".%s", digits);
+  uint32_t frac = (uint32_t)(a % 256) * 390625u;
+  if (frac) {
+    *t++ = '.';
+    for (uint32_t place = 10000000; frac; place /= 10) {
+      *t++ = (char)('0' + frac / place);
+      frac %= place;
+    }
+  }
+  *t = '\0';
 }
 
 ErrorBlock *save_vector_svg(const char *path, const PathList *list, int32_t width, int32_t height,

@@ -15,7 +15,7 @@ enum {
   // region drawn before, so a picture whose paths already meet exactly (the
   // exact trace's) is drawn pixel for pixel only without it.
   SVG_NO_OUTLINE = 1,
-  SVG_NUMBER_BYTES = 24,  // room for any 1/256-unit coordinate as text, NUL included
+  SVG_NUMBER_BYTES = 32,  // room for any 64-bit count of 1/256 units as text, NUL included
 };
 
 // Writes the document to path; an earlier file there is replaced only once

@@ -224,6 +224,8 @@ TEST(SvgNumbers, ShortestExactDecimalOfTheUnits) {
       {(int64_t)INT32_MAX, "8388607.99609375"},
       {(int64_t)INT32_MIN, "-8388608"},
       {(int64_t)INT32_MIN + 1, "-8388607.99609375"},
+      {INT64_MIN, "-36028797018963968"},
+      {INT64_MAX, "36028797018963967.99609375"},
   };
   for (const auto &c : cases) {
     char text[SVG_NUMBER_BYTES];
