@@ -182,6 +182,54 @@ TEST_F(WriterFixture, AFailedSaveKeepsTheEarlierFile) {
   remove(path.c_str());
 }
 
+TEST_F(WriterFixture, ExactMetafileScalesThePictureOntoItsFrame) {
+  // 4 x 2 pixels onto 7 x 3 logical units: frame 185 x 79 hundredths of a
+  // mm (7 * 50800 / 1920 and 3 * 38100 / 1440, rounded down), both corners
+  // inside, so 186 x 80 of them wide: 186 * 1920 / 50800 display pixels
+  // for the 1024 units of the list, and 80 * 1440 / 38100 for 512.
+  std::string path = temp_path("exact.emf");
+  ASSERT_EQ(save_vector_emf_exact(path.c_str(), list, 4, 2, 7, 3, &emf_model_display,
+                                  EMF_SKIP_END_PIXELS),
+            nullptr);
+  std::vector<uint8_t> b = load_file(path);
+  std::vector<EmfRecord> r = emf_records(b);
+  auto find = [&](uint32_t type, size_t from = 0) {
+    for (size_t i = from; i < r.size(); i++)
+      if (r[i].type == type) return i;
+    return r.size();
+  };
+  size_t mode = find(EMFREC_SETMAPMODE);
+  ASSERT_LT(mode, r.size());
+  EXPECT_EQ(r[mode].params, std::vector<uint32_t>({8}));  // MM_ANISOTROPIC
+  size_t window = find(EMFREC_SETWINDOWEXTEX, mode);
+  size_t viewport = find(EMFREC_SETVIEWPORTEXTEX, mode);
+  ASSERT_LT(window, r.size());
+  ASSERT_LT(viewport, r.size());
+  const std::vector<uint32_t> &we = r[window].params, &ve = r[viewport].params;
+  // The ratios, cross-multiplied: viewport / window = (186 * 1920) / (1024 * 50800).
+  EXPECT_EQ((uint64_t)ve[0] * 1024 * 50800, (uint64_t)we[0] * 186 * 1920);
+  EXPECT_EQ((uint64_t)ve[1] * 512 * 38100, (uint64_t)we[1] * 80 * 1440);
+  // Points as in the list, y flipped within the picture's 512 units.
+  size_t move = find(EMFREC_MOVETOEX, viewport);
+  ASSERT_LT(move, r.size());
+  EXPECT_EQ(r[move].params, std::vector<uint32_t>({0, 512}));
+  size_t line = find(EMFREC_LINETO, move);
+  ASSERT_LT(line, r.size());
+  EXPECT_EQ(r[line].params, std::vector<uint32_t>({1024, 512}));
+  // Filled only, no outline, and no end pixels.
+  EXPECT_EQ(find(EMFREC_STROKEANDFILLPATH), r.size());
+  EXPECT_EQ(find(EMFREC_SETPIXELV), r.size());
+  EXPECT_LT(find(EMFREC_FILLPATH), r.size());
+  // The header: bounds are the whole picture in display pixels, the frame
+  // that of the ordinary metafile.
+  EXPECT_EQ(le32_at(b, 8), 0u);
+  EXPECT_EQ(le32_at(b, 16), 6u);
+  EXPECT_EQ(le32_at(b, 20), 2u);
+  EXPECT_EQ(le32_at(b, 32), 185u);
+  EXPECT_EQ(le32_at(b, 36), 79u);
+  remove(path.c_str());
+}
+
 TEST_F(WriterFixture, SvgHoldsThePathsInPixelsExactly) {
   // The list's box is not used: x / 256 and (512 - y) / 256, in pixels.
   pl_box_add(-2560, 5120, list);
