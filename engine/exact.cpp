@@ -93,8 +93,12 @@ ErrorBlock *samples_inside(const DPoint *p, int64_t n, int32_t step, Grow<DPoint
 // The cubic from p0 through controls c1, c2 to p3, as points about 1/16
 // pixel apart (p3 left out), appended to poly.
 ErrorBlock *flatten_fine(DPoint p0, DPoint c1, DPoint c2, DPoint p3, Grow<DPoint> *poly) {
-  double length = std::hypot(c1.x - p0.x, c1.y - p0.y) + std::hypot(c2.x - c1.x, c2.y - c1.y) +
-                  std::hypot(p3.x - c2.x, p3.y - c2.y);
+  // Square roots, not hypot: sqrt is exactly rounded in every C library,
+  // so every platform samples the same points and decides the same.
+  auto distance = [](DPoint a, DPoint b) {
+    return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+  };
+  double length = distance(p0, c1) + distance(c1, c2) + distance(c2, p3);
   int64_t steps = (int64_t)(length / 16) + 4;
   if (steps > 1 << 16) steps = 1 << 16;
   for (int64_t i = 0; i < steps; i++) {
