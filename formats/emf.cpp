@@ -398,6 +398,44 @@ ErrorBlock *save_vector_emf(const char *path, const PathList *list, int32_t widt
   return emf_end(nullptr, writer);
 }
 
+namespace {
+
+enum { POLYLINE_POINTS = 1024 };  // points gathered into one record at most
+
+// Lines from the current point through the count points (x, y pairs) as one
+// record; inside a path its bounds are left empty and the path's box grows,
+// as for a curve.
+void emf_polyline(EmfWriter *w, const int32_t *points, int32_t count) {
+  if (count == 0) return;
+  bool short_points = true;
+  for (int32_t i = 0; i < 2 * count; i++)
+    if (points[i] < -32768 || points[i] > 32767) short_points = false;
+  if (w->path_box.right < w->path_box.left) rect_add_point(&w->path_box, w->cur_x, w->cur_y);
+  for (int32_t i = 0; i < count; i++)
+    rect_add_point(&w->path_box, points[2 * i], points[2 * i + 1]);
+  outbuf_put_u32(&w->out, short_points ? EMFREC_POLYLINETO16 : EMFREC_POLYLINETO);
+  outbuf_put_u32(&w->out, 8 + 16 + 4 + (uint32_t)count * (short_points ? 4 : 8));
+  outbuf_put_u32(&w->out, (uint32_t)EMPTY_RECT.left);
+  outbuf_put_u32(&w->out, (uint32_t)EMPTY_RECT.top);
+  outbuf_put_u32(&w->out, (uint32_t)EMPTY_RECT.right);
+  outbuf_put_u32(&w->out, (uint32_t)EMPTY_RECT.bottom);
+  outbuf_put_u32(&w->out, (uint32_t)count);
+  for (int32_t i = 0; i < count; i++) {
+    if (short_points)
+      outbuf_put_u32(&w->out,
+                     ((uint32_t)points[2 * i] & 0xFFFF) | ((uint32_t)points[2 * i + 1] << 16));
+    else {
+      outbuf_put_u32(&w->out, (uint32_t)points[2 * i]);
+      outbuf_put_u32(&w->out, (uint32_t)points[2 * i + 1]);
+    }
+  }
+  w->records++;
+  w->cur_x = points[2 * count - 2];
+  w->cur_y = points[2 * count - 1];
+}
+
+}  // namespace
+
 ErrorBlock *save_vector_emf_exact(const char *path, const PathList *list, int32_t width_px,
                                   int32_t height_px, int32_t width, int32_t height,
                                   const EmfDisplay *display, uint32_t flags) {
@@ -442,10 +480,25 @@ ErrorBlock *save_vector_emf_exact(const char *path, const PathList *list, int32_
   record2(w, EMFREC_SETVIEWPORTEXTEX, (int32_t)view_x, (int32_t)view_y);
   emf_colour(w, 0);
   emf_fill_mode(w, RENDER_FILL_WINDING);
+  // Runs of lines go out as polylines: a staircase of pixel edges is most
+  // of what the exact trace draws.
+  int32_t run[2 * POLYLINE_POINTS];
+  int32_t run_count = 0;
   PlCursor cursor = {list, 0};
   const int32_t *a = nullptr;
   for (int32_t op; list && (op = pl_read(&cursor, &a)) != PL_END;) {
     int32_t p[6];
+    if (op == PL_LINE && w->in_path) {
+      run[2 * run_count] = a[0];
+      run[2 * run_count + 1] = height_units - a[1];
+      if (++run_count == POLYLINE_POINTS) {
+        emf_polyline(w, run, run_count);
+        run_count = 0;
+      }
+      continue;
+    }
+    emf_polyline(w, run, run_count);
+    run_count = 0;
     switch (op) {
       case PL_COLOUR:
         emf_colour(w, (uint32_t)a[0]);
@@ -471,6 +524,7 @@ ErrorBlock *save_vector_emf_exact(const char *path, const PathList *list, int32_
         break;
     }
   }
+  emf_polyline(w, run, run_count);
   // The header's bounds are in the display's pixels: the whole picture,
   // which the exact trace covers.
   w->bounds = Rect{0, 0, width - 1, height - 1};

@@ -68,7 +68,8 @@ ErrorBlock *save_vector_emf(const char *path, const PathList *list, int32_t widt
 // (width_px, height_px) in pixels, onto the same picture of width x height
 // logical units as save_vector_emf, with no rounding: the points are written
 // in the list's 1/256 pixel and a mapping (MM_ANISOTROPIC) scales them onto
-// the picture. Paths are filled only. flags as for save_vector_emf.
+// the picture. Paths are filled only, runs of lines written as polylines.
+// flags as for save_vector_emf.
 ErrorBlock *save_vector_emf_exact(const char *path, const PathList *list, int32_t width_px,
                                   int32_t height_px, int32_t width, int32_t height,
                                   const EmfDisplay *display, uint32_t flags);
@@ -77,6 +78,7 @@ ErrorBlock *save_vector_emf_exact(const char *path, const PathList *list, int32_
 enum {
   EMFREC_HEADER = 1,
   EMFREC_POLYBEZIERTO = 5,
+  EMFREC_POLYLINETO = 6,
   EMFREC_SETWINDOWEXTEX = 9,
   EMFREC_SETVIEWPORTEXTEX = 11,
   EMFREC_EOF = 14,
@@ -97,6 +99,7 @@ enum {
   EMFREC_FILLPATH = 62,
   EMFREC_STROKEANDFILLPATH = 63,
   EMFREC_POLYBEZIERTO16 = 88,
+  EMFREC_POLYLINETO16 = 89,
 };
 
 #endif

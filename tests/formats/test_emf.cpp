@@ -213,9 +213,11 @@ TEST_F(WriterFixture, ExactMetafileScalesThePictureOntoItsFrame) {
   size_t move = find(EMFREC_MOVETOEX, viewport);
   ASSERT_LT(move, r.size());
   EXPECT_EQ(r[move].params, std::vector<uint32_t>({0, 512}));
-  size_t line = find(EMFREC_LINETO, move);
-  ASSERT_LT(line, r.size());
-  EXPECT_EQ(r[line].params, std::vector<uint32_t>({1024, 512}));
+  // A run of lines is one polyline, here of one point.
+  size_t line = find(EMFREC_POLYLINETO16, move);
+  ASSERT_EQ(line, move + 1);
+  EXPECT_EQ(r[line].params, std::vector<uint32_t>({0, 0, EMPTY, EMPTY, 1, 1024 | 512u << 16}));
+  EXPECT_EQ(find(EMFREC_LINETO), r.size());
   // Filled only, no outline, and no end pixels.
   EXPECT_EQ(find(EMFREC_STROKEANDFILLPATH), r.size());
   EXPECT_EQ(find(EMFREC_SETPIXELV), r.size());
