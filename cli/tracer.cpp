@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "cli/dump.h"
+#include "engine/exact.h"
 #include "engine/fitpool.h"
 #include "engine/render.h"
+#include "engine/speckle.h"
 #include "engine/trace.h"
 #include "formats/bmp.h"
 #include "formats/emf.h"
@@ -33,6 +35,11 @@ const char USAGE[] =
     "  --error E          curve-fitting error in pixels, 0.001 to 10 (default 0.6)\n"
     "  --threads N        fit outlines on N threads (default: one per processor;\n"
     "                     1 fits on the main thread); the result is the same\n"
+    "  --exact            trace for fidelity: every pixel covered in its own colour,\n"
+    "                     corners kept where a curve would move pixels, the picture\n"
+    "                     placed exactly\n"
+    "  --filter-speckle N merge regions of fewer than N pixels into the neighbour\n"
+    "                     they share the longest border with (default 0: none)\n"
     "  --info             show the size, memory, resolution and colours; no tracing\n"
     "  --timing           show the time spent reading, tracing and writing\n"
     "  --help             show this help\n"
@@ -44,6 +51,10 @@ const char USAGE[] =
 
 enum Format { FORMAT_EMF, FORMAT_SVG, FORMAT_PATHLIST };
 
+// The largest speckle size taken: far beyond any speck, and small enough
+// that no count near it can overflow.
+const int32_t SPECKLE_MAX_PX = 1000000;
+
 struct Options {
   Format format = FORMAT_EMF;
   double error = TRACE_ERROR_DEFAULT;
@@ -51,6 +62,8 @@ struct Options {
   bool info = false;
   bool timing = false;
   int32_t threads = 0;  // 0: one per processor
+  bool exact = false;
+  int32_t speckle_px = 0;
 };
 
 void report(FILE *err, const char *file, const ErrorBlock *e) {
@@ -147,6 +160,12 @@ bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *
   }
 
   uint32_t t1 = sys_tick_ms();
+  e = speckle_merge(&doc.bitmap->image.frame, o.speckle_px);
+  if (e) {
+    report(err, input, e);
+    bitmap_free(&doc.bitmap);
+    return false;
+  }
   trace_bitmap_loaded(&doc);
   Progress progress = {sys_stderr_is_terminal() ? err : nullptr, input, false, 0, t1, frame.height};
   TraceCallbacks callbacks = {};
@@ -156,7 +175,8 @@ bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *
   TraceSettings settings = {o.error, &callbacks};
   settings.threads = o.threads > 0 ? o.threads : fit_pool_cores();
   int32_t cancelled = 0;
-  e = trace_bitmap(&doc, &settings, &cancelled);
+  e = o.exact ? exact_trace(&doc, &settings, &cancelled)
+              : trace_bitmap(&doc, &settings, &cancelled);
   // Blank the progress line with spaces: not every console knows escapes.
   if (progress.shown) fprintf(err, "\r%*s\r", 79, "");
   uint32_t t2 = sys_tick_ms();
@@ -189,9 +209,14 @@ bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *
       int32_t w, h;
       emf_picture_size(frame.width, frame.height, frame.x_resolution, frame.y_resolution, display,
                        &w, &h);
-      e = o.format == FORMAT_SVG
-              ? save_vector_svg(path, doc.vector, w, h)
-              : save_vector_emf(path, doc.vector, w, h, display, EMF_SKIP_END_PIXELS);
+      if (o.format == FORMAT_SVG)
+        e = save_vector_svg(path, doc.vector, frame.width, frame.height,
+                            o.exact ? SVG_NO_OUTLINE : 0);
+      else if (o.exact)
+        e = save_vector_emf_exact(path, doc.vector, frame.width, frame.height, w, h, display,
+                                  EMF_SKIP_END_PIXELS);
+      else
+        e = save_vector_emf(path, doc.vector, w, h, display, EMF_SKIP_END_PIXELS);
       if (e) report(err, path, e);
       ok = !e;
     }
@@ -225,6 +250,19 @@ bool parse_threads(const char *text, int32_t *value) {
   char *end = nullptr;
   long v = strtol(text, &end, 10);
   if (end == text || *end != '\0' || v < 1 || v > 64) return false;
+  *value = (int32_t)v;
+  return true;
+}
+
+// A region size in pixels: digits only, 0 to SPECKLE_MAX_PX.
+bool parse_speckle(const char *text, int32_t *value) {
+  if (!*text) return false;
+  int64_t v = 0;
+  for (const char *c = text; *c; c++) {
+    if (*c < '0' || *c > '9') return false;
+    v = v * 10 + (*c - '0');
+    if (v > SPECKLE_MAX_PX) return false;
+  }
   *value = (int32_t)v;
   return true;
 }
@@ -264,8 +302,10 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
       o.info = true;
     } else if (!strcmp(a, "--timing")) {
       o.timing = true;
+    } else if (!strcmp(a, "--exact")) {
+      o.exact = true;
     } else if (!strcmp(a, "-o") || !strcmp(a, "--format") || !strcmp(a, "--error") ||
-               !strcmp(a, "--threads")) {
+               !strcmp(a, "--threads") || !strcmp(a, "--filter-speckle")) {
       if (i + 1 >= argc) {
         fprintf(err, "zarir-trace: %s needs a value\n%s", a, USAGE);
         return 1;
@@ -288,6 +328,13 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
         if (!parse_threads(v, &o.threads)) {
           fprintf(err, "zarir-trace: the threads must be a whole number from 1 to 64, not \"%s\"\n",
                   v);
+          return 1;
+        }
+      } else if (!strcmp(a, "--filter-speckle")) {
+        if (!parse_speckle(v, &o.speckle_px)) {
+          fprintf(err,
+                  "zarir-trace: the speckle size must be a whole number from 0 to %d, not \"%s\"\n",
+                  (int)SPECKLE_MAX_PX, v);
           return 1;
         }
       } else if (!parse_error(v, &o.error)) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 #include "engine/render.h"
 #include "formats/outfile.h"
@@ -14,14 +15,15 @@ const EmfDisplay emf_model_display = {1920, 1440, 508, 381, 96, 96};
 namespace {
 
 enum {
-  HEADER_BYTES = 108,         // ENHMETAHEADER up to and with szlMicrometers
-  SIGNATURE = 0x464D4520,     // " EMF"
-  MAX_HANDLES = 16,           // the renderer never holds more than 2 objects + 2 new
+  HEADER_BYTES = 108,      // ENHMETAHEADER up to and with szlMicrometers
+  SIGNATURE = 0x464D4520,  // " EMF"
+  MAX_HANDLES = 16,        // the renderer never holds more than 2 objects + 2 new
   STOCK = (int32_t)0x80000000,
   STOCK_WHITE_BRUSH = 0,
   STOCK_BLACK_PEN = 7,
   R2_COPYPEN_MODE = 13,
   TA_LEFT_TOP = 0,
+  MM_ANISOTROPIC = 8,  // SetMapMode: window and viewport extents set freely
 };
 
 struct Rect {
@@ -239,17 +241,17 @@ void emf_end_path(void *context) {
     box = Rect{0, 0, 0, 0};
   uint32_t p[4] = {(uint32_t)box.left, (uint32_t)box.top, (uint32_t)box.right,
                    (uint32_t)box.bottom};
-  record(w, EMFREC_STROKEANDFILLPATH, p, 4);
+  record(w, (w->flags & EMF_FILL_ONLY) ? EMFREC_FILLPATH : EMFREC_STROKEANDFILLPATH, p, 4);
   rect_add(&w->bounds, box);
   w->path_box = EMPTY_RECT;
 }
 
 // Code page 1252 bytes 0x80 to 0x9F as UTF-16; the rest of the code page is
 // the same number in both.
-const uint16_t CP1252_HIGH[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+const uint16_t CP1252_HIGH[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void put_u16(OutBuffer *out, uint16_t v) {
   uint8_t b[2] = {(uint8_t)v, (uint8_t)(v >> 8)};
@@ -299,8 +301,8 @@ ErrorBlock *emf_begin(const char *path, int32_t width, int32_t height, EmfWriter
   w->handle_used[0] = 1;
   w->bounds = EMPTY_RECT;
   w->path_box = EMPTY_RECT;
-  w->target = RenderTarget{w, emf_colour, emf_fill_mode, emf_begin_path, emf_move,
-                           emf_line, emf_curve, emf_end_path};
+  w->target = RenderTarget{w,        emf_colour, emf_fill_mode, emf_begin_path,
+                           emf_move, emf_line,   emf_curve,     emf_end_path};
 
   // Header with its description; counts and sizes are filled in at the end.
   size_t len1 = description ? strlen(description) : 0;
@@ -376,20 +378,155 @@ ErrorBlock *emf_end(ErrorBlock *earlier, EmfWriter *w) {
 
   ErrorBlock *e = nullptr;
   if (!earlier) {
-    if (w->out.used > INT32_MAX) e = error_make(ERR_WRITE, "The picture is too large to save");
-    else e = outfile_replace(w->path, &w->out);
+    if (w->out.used > INT32_MAX)
+      e = error_make(ERR_WRITE, "The picture is too large to save");
+    else
+      e = outfile_replace(w->path, &w->out);
   }
   outbuf_free(&w->out);
   heap_free(&w);
   return earlier ? earlier : e;
 }
 
-ErrorBlock *save_vector_emf(const char *path, const PathList *list, int32_t width,
-                            int32_t height, const EmfDisplay *display, uint32_t flags) {
+ErrorBlock *save_vector_emf(const char *path, const PathList *list, int32_t width, int32_t height,
+                            const EmfDisplay *display, uint32_t flags) {
   static const char description[] = "Zarir\0";  // application name, empty picture name
   EmfWriter *writer = nullptr;
   ErrorBlock *e = emf_begin(path, width, height, &writer, description, display, flags);
   if (e) return e;
   pl_render(0, height, width, -height, list, 0);
   return emf_end(nullptr, writer);
+}
+
+namespace {
+
+enum { POLYLINE_POINTS = 1024 };  // points gathered into one record at most
+
+// Lines from the current point through the count points (x, y pairs) as one
+// record; inside a path its bounds are left empty and the path's box grows,
+// as for a curve.
+void emf_polyline(EmfWriter *w, const int32_t *points, int32_t count) {
+  if (count == 0) return;
+  bool short_points = true;
+  for (int32_t i = 0; i < 2 * count; i++)
+    if (points[i] < -32768 || points[i] > 32767) short_points = false;
+  if (w->path_box.right < w->path_box.left) rect_add_point(&w->path_box, w->cur_x, w->cur_y);
+  for (int32_t i = 0; i < count; i++)
+    rect_add_point(&w->path_box, points[2 * i], points[2 * i + 1]);
+  outbuf_put_u32(&w->out, short_points ? EMFREC_POLYLINETO16 : EMFREC_POLYLINETO);
+  outbuf_put_u32(&w->out, 8 + 16 + 4 + (uint32_t)count * (short_points ? 4 : 8));
+  outbuf_put_u32(&w->out, (uint32_t)EMPTY_RECT.left);
+  outbuf_put_u32(&w->out, (uint32_t)EMPTY_RECT.top);
+  outbuf_put_u32(&w->out, (uint32_t)EMPTY_RECT.right);
+  outbuf_put_u32(&w->out, (uint32_t)EMPTY_RECT.bottom);
+  outbuf_put_u32(&w->out, (uint32_t)count);
+  for (int32_t i = 0; i < count; i++) {
+    if (short_points)
+      outbuf_put_u32(&w->out,
+                     ((uint32_t)points[2 * i] & 0xFFFF) | ((uint32_t)points[2 * i + 1] << 16));
+    else {
+      outbuf_put_u32(&w->out, (uint32_t)points[2 * i]);
+      outbuf_put_u32(&w->out, (uint32_t)points[2 * i + 1]);
+    }
+  }
+  w->records++;
+  w->cur_x = points[2 * count - 2];
+  w->cur_y = points[2 * count - 1];
+}
+
+}  // namespace
+
+ErrorBlock *save_vector_emf_exact(const char *path, const PathList *list, int32_t width_px,
+                                  int32_t height_px, int32_t width, int32_t height,
+                                  const EmfDisplay *display, uint32_t flags) {
+  static const char description[] = "Zarir\0";
+  if (width_px <= 0 || height_px <= 0 || width_px > INT32_MAX / 256 || height_px > INT32_MAX / 256)
+    return error_make(ERR_WRITE, "The picture is too large to save");
+  EmfWriter *w = nullptr;
+  ErrorBlock *e = emf_begin(path, width, height, &w, description, display, flags | EMF_FILL_ONLY);
+  if (e) return e;
+  // One logical unit per 1/256 pixel, the list's own: every point is
+  // written as it is, and the mapping scales the whole picture. Players size
+  // the picture by its frame, in 1/100 mm, which the header rounds down; the
+  // picture is scaled to fill that frame exactly, or its far edges would
+  // miss the last pixels by a fraction. The display's pixel is 2540/96 =
+  // 635/24 hundredths of a mm on the model display. Past about 13000 pixels
+  // the exact ratio no longer fits 32 bits and the plain ratio (a fraction
+  // of a pixel off at the far edge) is used.
+  const int32_t height_units = height_px * 256;
+  int64_t frame_x = (int64_t)width * display->width_mm * 100 / display->width_px;
+  int64_t frame_y = (int64_t)height * display->height_mm * 100 / display->height_px;
+  int64_t window_x = (int64_t)width_px * 256, window_y = (int64_t)height_units;
+  int64_t view_x = width, view_y = height;
+  // The frame's corners are both inside it: it is frame + 1 hundredths of
+  // a mm wide, (frame + 1) * width_px / (width_mm * 100) display pixels.
+  int64_t exact[4] = {(frame_x + 1) * display->width_px, window_x * display->width_mm * 100,
+                      (frame_y + 1) * display->height_px, window_y * display->height_mm * 100};
+  for (int i = 0; i < 4; i += 2) {
+    int64_t g = std::gcd(exact[i], exact[i + 1]);
+    if (g > 0) exact[i] /= g, exact[i + 1] /= g;
+  }
+  bool fits = exact[0] > 0 && exact[2] > 0;
+  for (int64_t v : exact)
+    if (v > INT32_MAX) fits = false;
+  if (fits) {
+    view_x = exact[0];
+    window_x = exact[1];
+    view_y = exact[2];
+    window_y = exact[3];
+  }
+  record1(w, EMFREC_SETMAPMODE, MM_ANISOTROPIC);
+  record2(w, EMFREC_SETWINDOWEXTEX, (int32_t)window_x, (int32_t)window_y);
+  record2(w, EMFREC_SETVIEWPORTEXTEX, (int32_t)view_x, (int32_t)view_y);
+  emf_colour(w, 0);
+  emf_fill_mode(w, RENDER_FILL_WINDING);
+  // Runs of lines go out as polylines: a staircase of pixel edges is most
+  // of what the exact trace draws.
+  int32_t run[2 * POLYLINE_POINTS];
+  int32_t run_count = 0;
+  PlCursor cursor = {list, 0};
+  const int32_t *a = nullptr;
+  for (int32_t op; list && (op = pl_read(&cursor, &a)) != PL_END;) {
+    int32_t p[6];
+    if (op == PL_LINE && w->in_path) {
+      run[2 * run_count] = a[0];
+      run[2 * run_count + 1] = height_units - a[1];
+      if (++run_count == POLYLINE_POINTS) {
+        emf_polyline(w, run, run_count);
+        run_count = 0;
+      }
+      continue;
+    }
+    emf_polyline(w, run, run_count);
+    run_count = 0;
+    switch (op) {
+      case PL_COLOUR:
+        emf_colour(w, (uint32_t)a[0]);
+        break;
+      case PL_PATH_START:
+        emf_begin_path(w);
+        break;
+      case PL_MOVE:
+        emf_move(w, a[0], height_units - a[1]);
+        break;
+      case PL_LINE:
+        emf_line(w, a[0], height_units - a[1]);
+        break;
+      case PL_CURVE:
+        for (int i = 0; i < 6; i += 2) {
+          p[i] = a[i];
+          p[i + 1] = height_units - a[i + 1];
+        }
+        emf_curve(w, p);
+        break;
+      case PL_PATH_FILL:
+        emf_end_path(w);
+        break;
+    }
+  }
+  emf_polyline(w, run, run_count);
+  // The header's bounds are in the display's pixels: the whole picture,
+  // which the exact trace covers.
+  w->bounds = Rect{0, 0, width - 1, height - 1};
+  return emf_end(nullptr, w);
 }

@@ -42,6 +42,9 @@ enum {
   // outline covers anyway; some importers (Inkscape's) break the path at
   // each of them and draw nothing. The command-line tracer sets this.
   EMF_SKIP_END_PIXELS = 1,
+  // Fill each path without outlining it: the outline would reach into the
+  // regions drawn before. save_vector_emf_exact sets this.
+  EMF_FILL_ONLY = 2,
 };
 
 // Starts a recording of width x height logical units for the display. The
@@ -58,16 +61,29 @@ ErrorBlock *emf_end(ErrorBlock *earlier, EmfWriter *writer);
 
 // Records the whole path list onto the picture (0, 0)-(width, height), top
 // edge at y = 0, and saves it as path. flags: 0 or EMF_SKIP_END_PIXELS.
-ErrorBlock *save_vector_emf(const char *path, const PathList *list, int32_t width,
-                            int32_t height, const EmfDisplay *display, uint32_t flags);
+ErrorBlock *save_vector_emf(const char *path, const PathList *list, int32_t width, int32_t height,
+                            const EmfDisplay *display, uint32_t flags);
+
+// Records a list from the exact trace, whose box is the picture (0, 0)-
+// (width_px, height_px) in pixels, onto the same picture of width x height
+// logical units as save_vector_emf, with no rounding: the points are written
+// in the list's 1/256 pixel and a mapping (MM_ANISOTROPIC) scales them onto
+// the picture. Paths are filled only, runs of lines written as polylines.
+// flags as for save_vector_emf.
+ErrorBlock *save_vector_emf_exact(const char *path, const PathList *list, int32_t width_px,
+                                  int32_t height_px, int32_t width, int32_t height,
+                                  const EmfDisplay *display, uint32_t flags);
 
 // EMF record types the writer produces (the EMR_ numbers of the format).
 enum {
   EMFREC_HEADER = 1,
   EMFREC_POLYBEZIERTO = 5,
+  EMFREC_POLYLINETO = 6,
   EMFREC_SETWINDOWEXTEX = 9,
+  EMFREC_SETVIEWPORTEXTEX = 11,
   EMFREC_EOF = 14,
   EMFREC_SETPIXELV = 15,
+  EMFREC_SETMAPMODE = 17,
   EMFREC_SETPOLYFILLMODE = 19,
   EMFREC_SETROP2 = 20,
   EMFREC_SETTEXTALIGN = 22,
@@ -80,8 +96,10 @@ enum {
   EMFREC_BEGINPATH = 59,
   EMFREC_ENDPATH = 60,
   EMFREC_CLOSEFIGURE = 61,
+  EMFREC_FILLPATH = 62,
   EMFREC_STROKEANDFILLPATH = 63,
   EMFREC_POLYBEZIERTO16 = 88,
+  EMFREC_POLYLINETO16 = 89,
 };
 
 #endif

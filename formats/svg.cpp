@@ -1,70 +1,104 @@
 #include "formats/svg.h"
 
-#include "engine/render.h"
+#include <cstdio>
+
 #include "formats/outfile.h"
-#include "gadgets/gstate.h"
 
 namespace {
 
-struct SvgWriter {
-  OutBuffer out;
-  uint32_t colour;  // 0x00BBGGRR
-};
-
-void svg_colour(void *context, uint32_t colour_word) {
-  SvgWriter *w = (SvgWriter *)context;
-  w->colour = colour_word >> 8;
-  gstate_remember_colour(w->colour);
+void put_point(OutBuffer *out, char op, int64_t x_units, int64_t y_units, int64_t height_units) {
+  char x[SVG_NUMBER_BYTES], y[SVG_NUMBER_BYTES];
+  svg_format_units(x_units, x);
+  svg_format_units(height_units - y_units, y);
+  if (op)
+    outbuf_printf(out, "%c%s %s", op, x, y);
+  else
+    outbuf_printf(out, " %s %s", x, y);
 }
-
-void svg_fill_mode(void *, int32_t) {}  // always non-zero, set on each path
-
-void svg_begin_path(void *context) {
-  SvgWriter *w = (SvgWriter *)context;
-  unsigned r = w->colour & 0xFF, g = (w->colour >> 8) & 0xFF, b = (w->colour >> 16) & 0xFF;
-  // The outline is one device pixel wide at any scale, like a width-0 pen.
-  outbuf_printf(&w->out,
-                "<path fill=\"#%02x%02x%02x\" stroke=\"#%02x%02x%02x\" stroke-width=\"1\" "
-                "vector-effect=\"non-scaling-stroke\" fill-rule=\"nonzero\" d=\"",
-                r, g, b, r, g, b);
-}
-
-void svg_move(void *context, int32_t x, int32_t y) {
-  outbuf_printf(&((SvgWriter *)context)->out, "M%d %d", (int)x, (int)y);
-}
-
-void svg_line(void *context, int32_t x, int32_t y) {
-  outbuf_printf(&((SvgWriter *)context)->out, "L%d %d", (int)x, (int)y);
-}
-
-void svg_curve(void *context, const int32_t p[6]) {
-  outbuf_printf(&((SvgWriter *)context)->out, "C%d %d %d %d %d %d", (int)p[0], (int)p[1],
-                (int)p[2], (int)p[3], (int)p[4], (int)p[5]);
-}
-
-void svg_end_path(void *context) { outbuf_put_text(&((SvgWriter *)context)->out, "Z\"/>\n"); }
 
 }  // namespace
 
-ErrorBlock *save_vector_svg(const char *path, const PathList *list, int32_t width,
-                            int32_t height) {
-  SvgWriter w = {};
-  RenderTarget target = {&w,       svg_colour, svg_fill_mode, svg_begin_path,
-                         svg_move, svg_line,   svg_curve,     svg_end_path};
-  GraphicsState *state = nullptr;
-  ErrorBlock *e = gstate_begin_recording(&target, &state);
-  if (e) return e;
+void svg_format_units(int64_t units, char *text) {
+  uint64_t a = units < 0 ? (uint64_t)(-(units + 1)) + 1 : (uint64_t)units;
+  // Digits by hand: the whole part may pass 32 bits, and not every C
+  // library's printf knows a 64-bit conversion.
+  char digits[32];
+  int n = 0;
+  uint64_t whole = a / 256;
+  do {
+    digits[n++] = (char)('0' + whole % 10);
+    whole /= 10;
+  } while (whole);
+  char *t = text;
+  if (units < 0) *t++ = '-';
+  while (n) *t++ = digits[--n];
+  // 1/256 = 0.00390625: the fraction in hundred-millionths is exact.
+  uint32_t frac = (uint32_t)(a % 256) * 390625u;
+  if (frac) {
+    *t++ = '.';
+    for (uint32_t place = 10000000; frac; place /= 10) {
+      *t++ = (char)('0' + frac / place);
+      frac %= place;
+    }
+  }
+  *t = '\0';
+}
 
-  outbuf_printf(&w.out,
+ErrorBlock *save_vector_svg(const char *path, const PathList *list, int32_t width, int32_t height,
+                            uint32_t flags) {
+  OutBuffer out = {};
+  const int64_t height_units = (int64_t)height * 256;
+  outbuf_printf(&out,
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                 "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" "
                 "width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">\n",
                 (int)width, (int)height, (int)width, (int)height);
-  pl_render(0, height, width, -height, list, 0);
-  outbuf_put_text(&w.out, "</svg>\n");
-
-  gstate_end_recording(&state);
-  e = outfile_replace(path, &w.out);
-  outbuf_free(&w.out);
+  uint32_t colour = 0;  // 0x00BBGGRR
+  bool open = false;
+  PlCursor cursor = {list, 0};
+  const int32_t *a = nullptr;
+  for (int32_t op; list && (op = pl_read(&cursor, &a)) != PL_END;) {
+    switch (op) {
+      case PL_COLOUR:
+        colour = (uint32_t)a[0] >> 8;
+        break;
+      case PL_PATH_START: {
+        unsigned r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
+        if (flags & SVG_NO_OUTLINE)
+          outbuf_printf(&out, "<path fill=\"#%02x%02x%02x\" fill-rule=\"nonzero\" d=\"", r, g, b);
+        else
+          // The outline covers the hairline seams an anti-aliased edge leaves
+          // between two regions drawn side by side.
+          outbuf_printf(&out,
+                        "<path fill=\"#%02x%02x%02x\" stroke=\"#%02x%02x%02x\" "
+                        "stroke-width=\"1\" vector-effect=\"non-scaling-stroke\" "
+                        "fill-rule=\"nonzero\" d=\"",
+                        r, g, b, r, g, b);
+        open = true;
+        break;
+      }
+      case PL_MOVE:
+        if (open) put_point(&out, 'M', a[0], a[1], height_units);
+        break;
+      case PL_LINE:
+        if (open) put_point(&out, 'L', a[0], a[1], height_units);
+        break;
+      case PL_CURVE:
+        if (!open) break;
+        put_point(&out, 'C', a[0], a[1], height_units);
+        put_point(&out, 0, a[2], a[3], height_units);
+        put_point(&out, 0, a[4], a[5], height_units);
+        break;
+      case PL_PATH_FILL:
+        if (open) outbuf_put_text(&out, "Z\"/>\n");
+        open = false;
+        break;
+    }
+  }
+  // A list cut short inside a path still gives a well-formed document.
+  if (open) outbuf_put_text(&out, "Z\"/>\n");
+  outbuf_put_text(&out, "</svg>\n");
+  ErrorBlock *e = outfile_replace(path, &out);
+  outbuf_free(&out);
   return e;
 }

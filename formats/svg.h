@@ -1,7 +1,7 @@
-// Saving the vector image as an SVG document: the same drawing as the
-// metafile writer (the path list's box mapped onto (0, 0)-(width, height),
-// y downward, one filled and outlined path per region, non-zero winding),
-// with one user unit per logical unit of the metafile.
+// Saving the vector image as an SVG document in the bitmap's own pixels:
+// viewBox (0, 0)-(width, height), y downward, every path-list coordinate
+// written exactly (1/256 pixel needs at most 8 decimals), one filled path per
+// region with the non-zero winding rule, normally outlined in its colour too.
 #ifndef ZARIR_FORMATS_SVG_H
 #define ZARIR_FORMATS_SVG_H
 
@@ -10,9 +10,24 @@
 #include "engine/pathlist.h"
 #include "services/error.h"
 
+enum {
+  // Fill only, no outline. An outline reaches half its width into the
+  // region drawn before, so a picture whose paths already meet exactly (the
+  // exact trace's) is drawn pixel for pixel only without it.
+  SVG_NO_OUTLINE = 1,
+  SVG_NUMBER_BYTES = 32,  // room for any 64-bit count of 1/256 units as text, NUL included
+};
+
 // Writes the document to path; an earlier file there is replaced only once
-// the new one is complete. Errors: 2 for memory, else the file system's.
-ErrorBlock *save_vector_svg(const char *path, const PathList *list, int32_t width,
-                            int32_t height);
+// the new one is complete. width and height are the bitmap's in pixels; the
+// list's coordinates are taken as 1/256 pixel with y up, and its box is not
+// used. flags: 0 or SVG_NO_OUTLINE. Errors: 2 for memory, else the file
+// system's.
+ErrorBlock *save_vector_svg(const char *path, const PathList *list, int32_t width, int32_t height,
+                            uint32_t flags);
+
+// Writes units / 256 as the shortest exact decimal: "-1.5", "0.00390625",
+// "12"; never a trailing zero or a lone point. text holds SVG_NUMBER_BYTES.
+void svg_format_units(int64_t units, char *text);
 
 #endif

@@ -10,7 +10,7 @@ ZARIR_PACKAGES=(
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 xvfb xauth x11-utils xdotool imagemagick
   googletest libgtest-dev libbenchmark-dev
-  inkscape python3 python3-numpy python3-pil time bc
+  inkscape librsvg2-bin nodejs python3 python3-numpy python3-pil time bc
 )
 
 # Installs the packages that are not installed yet; apt-get update runs only

@@ -95,6 +95,11 @@ TEST(Cli, UsageErrorsExitWithOneAndExplain) {
       {{"--error"}, "--error needs a value"},
       {{"-o", "x.emf", "a.bmp", "b.bmp"}, "-o takes one input file"},
       {{"--format", "pathlist", "-o", "x.txt", "a.bmp"}, "standard output"},
+      {{"--filter-speckle", "x", "a.bmp"}, "whole number from 0 to 1000000, not \"x\""},
+      {{"--filter-speckle", "-1", "a.bmp"}, "whole number from 0 to 1000000"},
+      {{"--filter-speckle", "1000001", "a.bmp"}, "whole number from 0 to 1000000"},
+      {{"--filter-speckle", "", "a.bmp"}, "whole number from 0 to 1000000"},
+      {{"--filter-speckle"}, "--filter-speckle needs a value"},
   };
   for (const Row &row : rows) {
     CliRun r = run(row.args);
@@ -104,6 +109,8 @@ TEST(Cli, UsageErrorsExitWithOneAndExplain) {
   CliRun help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: zarir-trace"), std::string::npos);
+  EXPECT_NE(help.out.find("  --exact "), std::string::npos);
+  EXPECT_NE(help.out.find("  --filter-speckle N "), std::string::npos);
   CliRun version = run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "zarir-trace 2.20\n");
@@ -206,6 +213,39 @@ TEST(Cli, EveryThreadCountWritesTheSamePathList) {
 // The output beside the input takes the input's name with the extension of
 // its leaf replaced; a dot in a folder name is no extension, and an input
 // that already has the output's extension is never written over.
+// The first line of a path-list dump: words and box.
+std::string dump_head(const std::vector<std::string> &args) {
+  CliRun r = run(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out.substr(0, r.out.find('\n'));
+}
+
+TEST(Cli, ExactAndSpeckleOptionsChangeOnlyWhatTheyName) {
+  std::string rose = image("rose-256.bmp");
+  CliRun plain = run({"--format", "pathlist", rose});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  // A speckle size of 0 or 1 merges nothing: the same words.
+  EXPECT_EQ(run({"--filter-speckle", "0", "--format", "pathlist", rose}).out, plain.out);
+  EXPECT_EQ(run({"--filter-speckle", "1", "--format", "pathlist", rose}).out, plain.out);
+  int merged = 0, all = 0;
+  ASSERT_EQ(sscanf(plain.out.c_str(), "PATHLIST words=%d", &all), 1);
+  std::string head = dump_head({"--filter-speckle", "16", "--format", "pathlist", rose});
+  ASSERT_EQ(sscanf(head.c_str(), "PATHLIST words=%d", &merged), 1) << head;
+  EXPECT_LT(merged, all);
+  // The exact trace's box is the 70 x 46 picture itself.
+  head = dump_head({"--exact", "--format", "pathlist", rose});
+  EXPECT_NE(head.find(" box=0 0 17920 11776"), std::string::npos) << head;
+
+  // Its SVG is in the picture's pixels and fills without outlines.
+  std::string svg = testing::TempDir() + "cli-exact.svg";
+  CliRun r = run({"--exact", "--format", "svg", "-o", svg, image("rose-256.bmp")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string text = read_file(svg);
+  EXPECT_NE(text.find("width=\"70\" height=\"46\" viewBox=\"0 0 70 46\""), std::string::npos);
+  EXPECT_EQ(text.find("stroke"), std::string::npos);
+  remove(svg.c_str());
+}
+
 TEST(Cli, OutputBesideTheInputReplacesOnlyTheLeafsExtension) {
   std::string folder = testing::TempDir() + "cli.v2";
   std::filesystem::create_directories(folder);

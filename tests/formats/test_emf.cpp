@@ -20,9 +20,7 @@ bool exists(const std::string &path) {
   return f != nullptr;
 }
 
-std::string temp_path(const char *leaf) {
-  return testing::TempDir() + "zarir-formats-" + leaf;
-}
+std::string temp_path(const char *leaf) { return testing::TempDir() + "zarir-formats-" + leaf; }
 
 struct WriterFixture : testing::Test {
   PathList *list = nullptr;
@@ -138,7 +136,8 @@ TEST_F(WriterFixture, TheCommandLineFormLeavesOutEndPixels) {
   std::string path = temp_path("nopixels.emf");
   ASSERT_EQ(save_vector_emf(path.c_str(), list, 180, 90, &emf_model_display, EMF_SKIP_END_PIXELS),
             nullptr);
-  for (const EmfRecord &r : emf_records(load_file(path))) EXPECT_NE(r.type, (uint32_t)EMFREC_SETPIXELV);
+  for (const EmfRecord &r : emf_records(load_file(path)))
+    EXPECT_NE(r.type, (uint32_t)EMFREC_SETPIXELV);
   remove(path.c_str());
 }
 
@@ -183,17 +182,106 @@ TEST_F(WriterFixture, AFailedSaveKeepsTheEarlierFile) {
   remove(path.c_str());
 }
 
-TEST_F(WriterFixture, SvgHoldsTheSameMappedPaths) {
+TEST_F(WriterFixture, ExactMetafileScalesThePictureOntoItsFrame) {
+  // 4 x 2 pixels onto 7 x 3 logical units: frame 185 x 79 hundredths of a
+  // mm (7 * 50800 / 1920 and 3 * 38100 / 1440, rounded down), both corners
+  // inside, so 186 x 80 of them wide: 186 * 1920 / 50800 display pixels
+  // for the 1024 units of the list, and 80 * 1440 / 38100 for 512.
+  std::string path = temp_path("exact.emf");
+  ASSERT_EQ(save_vector_emf_exact(path.c_str(), list, 4, 2, 7, 3, &emf_model_display,
+                                  EMF_SKIP_END_PIXELS),
+            nullptr);
+  std::vector<uint8_t> b = load_file(path);
+  std::vector<EmfRecord> r = emf_records(b);
+  auto find = [&](uint32_t type, size_t from = 0) {
+    for (size_t i = from; i < r.size(); i++)
+      if (r[i].type == type) return i;
+    return r.size();
+  };
+  size_t mode = find(EMFREC_SETMAPMODE);
+  ASSERT_LT(mode, r.size());
+  EXPECT_EQ(r[mode].params, std::vector<uint32_t>({8}));  // MM_ANISOTROPIC
+  size_t window = find(EMFREC_SETWINDOWEXTEX, mode);
+  size_t viewport = find(EMFREC_SETVIEWPORTEXTEX, mode);
+  ASSERT_LT(window, r.size());
+  ASSERT_LT(viewport, r.size());
+  const std::vector<uint32_t> &we = r[window].params, &ve = r[viewport].params;
+  // The ratios, cross-multiplied: viewport / window = (186 * 1920) / (1024 * 50800).
+  EXPECT_EQ((uint64_t)ve[0] * 1024 * 50800, (uint64_t)we[0] * 186 * 1920);
+  EXPECT_EQ((uint64_t)ve[1] * 512 * 38100, (uint64_t)we[1] * 80 * 1440);
+  // Points as in the list, y flipped within the picture's 512 units.
+  size_t move = find(EMFREC_MOVETOEX, viewport);
+  ASSERT_LT(move, r.size());
+  EXPECT_EQ(r[move].params, std::vector<uint32_t>({0, 512}));
+  // A run of lines is one polyline, here of one point.
+  size_t line = find(EMFREC_POLYLINETO16, move);
+  ASSERT_EQ(line, move + 1);
+  EXPECT_EQ(r[line].params, std::vector<uint32_t>({0, 0, EMPTY, EMPTY, 1, 1024 | 512u << 16}));
+  EXPECT_EQ(find(EMFREC_LINETO), r.size());
+  // Filled only, no outline, and no end pixels.
+  EXPECT_EQ(find(EMFREC_STROKEANDFILLPATH), r.size());
+  EXPECT_EQ(find(EMFREC_SETPIXELV), r.size());
+  EXPECT_LT(find(EMFREC_FILLPATH), r.size());
+  // The header: bounds are the whole picture in display pixels, the frame
+  // that of the ordinary metafile.
+  EXPECT_EQ(le32_at(b, 8), 0u);
+  EXPECT_EQ(le32_at(b, 16), 6u);
+  EXPECT_EQ(le32_at(b, 20), 2u);
+  EXPECT_EQ(le32_at(b, 32), 185u);
+  EXPECT_EQ(le32_at(b, 36), 79u);
+  remove(path.c_str());
+}
+
+TEST_F(WriterFixture, SvgHoldsThePathsInPixelsExactly) {
+  // The list's box is not used: x / 256 and (512 - y) / 256, in pixels.
+  pl_box_add(-2560, 5120, list);
   std::string path = temp_path("same.svg");
-  ASSERT_EQ(save_vector_svg(path.c_str(), list, 180, 90), nullptr);
+  ASSERT_EQ(save_vector_svg(path.c_str(), list, 4, 2, 0), nullptr);
   std::vector<uint8_t> b = load_file(path);
   std::string text(b.begin(), b.end());
-  EXPECT_NE(text.find("width=\"180\" height=\"90\" viewBox=\"0 0 180 90\""), std::string::npos);
+  EXPECT_NE(text.find("width=\"4\" height=\"2\" viewBox=\"0 0 4 2\""), std::string::npos);
   EXPECT_NE(text.find("fill=\"#ff0000\" stroke=\"#ff0000\""), std::string::npos);
-  EXPECT_NE(text.find("d=\"M0 90L180 90C180 45 90 0 0 0Z\""), std::string::npos) << text;
-  EXPECT_NE(text.find("d=\"M0 0L90 90Z\""), std::string::npos) << text;
+  EXPECT_NE(text.find("d=\"M0 2L4 2C4 1 2 0 0 0Z\""), std::string::npos) << text;
+  EXPECT_NE(text.find("d=\"M0 0L2 2Z\""), std::string::npos) << text;
   EXPECT_NE(text.find("fill-rule=\"nonzero\""), std::string::npos);
+
+  // Without the outline: fill only.
+  ASSERT_EQ(save_vector_svg(path.c_str(), list, 4, 2, SVG_NO_OUTLINE), nullptr);
+  b = load_file(path);
+  text.assign(b.begin(), b.end());
+  EXPECT_EQ(text.find("stroke"), std::string::npos) << text;
+  EXPECT_NE(text.find("<path fill=\"#0000ff\" fill-rule=\"nonzero\" d=\"M0 0L2 2Z\"/>"),
+            std::string::npos)
+      << text;
   remove(path.c_str());
+}
+
+TEST(SvgNumbers, ShortestExactDecimalOfTheUnits) {
+  const struct {
+    int64_t units;
+    const char *text;
+  } cases[] = {
+      {0, "0"},
+      {256, "1"},
+      {-256, "-1"},
+      {128, "0.5"},
+      {-128, "-0.5"},
+      {1, "0.00390625"},
+      {-1, "-0.00390625"},
+      {255, "0.99609375"},
+      {64, "0.25"},
+      {2560 + 32, "10.125"},
+      {(int64_t)INT32_MAX, "8388607.99609375"},
+      {(int64_t)INT32_MIN, "-8388608"},
+      {(int64_t)INT32_MIN + 1, "-8388607.99609375"},
+      {INT64_MIN, "-36028797018963968"},
+      {INT64_MAX, "36028797018963967.99609375"},
+  };
+  for (const auto &c : cases) {
+    char text[SVG_NUMBER_BYTES];
+    svg_format_units(c.units, text);
+    EXPECT_STREQ(text, c.text) << c.units;
+  }
 }
 
 }  // namespace

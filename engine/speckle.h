@@ -1,0 +1,21 @@
+// The speckle filter: before a trace, regions too small to be worth a path
+// (scanner noise, dithering dots) are merged into their surroundings.
+#ifndef ZARIR_ENGINE_SPECKLE_H
+#define ZARIR_ENGINE_SPECKLE_H
+
+#include <cstdint>
+
+#include "formats/bitmap.h"
+#include "services/error.h"
+
+// Every 4-connected region of one palette index with fewer than min_pixels
+// pixels takes the index of the neighbouring region it shares the longest
+// border with (counted in pixel edges); on a tie, the neighbour found first
+// in scan order (top row first, left to right). Regions are taken in scan
+// order, and one that has taken in others counts their pixels and borders as
+// its own. A region without neighbours keeps its index. min_pixels 0 or 1
+// changes nothing. Works on 1, 2, 4 and 8 bits per pixel; other depths are
+// left alone. Error 2 for memory, the frame then unchanged.
+ErrorBlock *speckle_merge(BitmapFrame *frame, int32_t min_pixels);
+
+#endif
