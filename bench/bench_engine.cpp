@@ -78,11 +78,17 @@ void BM_trace(benchmark::State &state, const char *name) {
   bitmap_free(&doc.bitmap);
 }
 
-BENCHMARK_CAPTURE(BM_trace, wizard16, "wizard-16.bmp")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_trace, wizard16, "wizard-16.bmp")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_trace, logo16, "logo-16.bmp")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_trace, logo256, "logo-256.bmp")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_trace, plasma2k16, "plasma2k-16.bmp")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_trace, logo4k16, "logo4k-16.bmp")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_trace, plasma2k16, "plasma2k-16.bmp")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_trace, logo4k16, "logo4k-16.bmp")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

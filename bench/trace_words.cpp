@@ -22,9 +22,9 @@ int main(int argc, char **argv) {
       files.push_back(argv[i]);
   }
   if (files.empty()) {
-    for (const char *name : {"granite-16.bmp", "logo-16.bmp", "logo-256.bmp", "netscape-16.bmp",
-                             "rose-256.bmp", "wizard-16.bmp", "wizard-256.bmp", "plasma2k-16.bmp",
-                             "logo4k-16.bmp"})
+    for (const char *name :
+         {"granite-16.bmp", "logo-16.bmp", "logo-256.bmp", "netscape-16.bmp", "rose-256.bmp",
+          "wizard-16.bmp", "wizard-256.bmp", "plasma2k-16.bmp", "logo4k-16.bmp"})
       files.push_back(bench_image_path(name));
   }
   fit_init_angles();

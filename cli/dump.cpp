@@ -15,16 +15,28 @@ bool dump_pathlist(FILE *out, const PathList *list) {
     }
     const int32_t *a = w + pos + 1;
     switch (op) {
-      case PL_END: fputs("END\n", out); break;
-      case PL_MOVE: fprintf(out, "MOVE %d %d\n", (int)a[0], (int)a[1]); break;
-      case PL_LINE: fprintf(out, "LINE %d %d\n", (int)a[0], (int)a[1]); break;
+      case PL_END:
+        fputs("END\n", out);
+        break;
+      case PL_MOVE:
+        fprintf(out, "MOVE %d %d\n", (int)a[0], (int)a[1]);
+        break;
+      case PL_LINE:
+        fprintf(out, "LINE %d %d\n", (int)a[0], (int)a[1]);
+        break;
       case PL_CURVE:
         fprintf(out, "CURVE %d %d %d %d %d %d\n", (int)a[0], (int)a[1], (int)a[2], (int)a[3],
                 (int)a[4], (int)a[5]);
         break;
-      case PL_COLOUR: fprintf(out, "COLOUR %d %d\n", (int)a[0], (int)a[1]); break;
-      case PL_PATH_START: fputs("PATH_START\n", out); break;
-      case PL_PATH_FILL: fputs("PATH_FILL\n", out); break;
+      case PL_COLOUR:
+        fprintf(out, "COLOUR %d %d\n", (int)a[0], (int)a[1]);
+        break;
+      case PL_PATH_START:
+        fputs("PATH_START\n", out);
+        break;
+      case PL_PATH_FILL:
+        fputs("PATH_FILL\n", out);
+        break;
     }
     pos += n;
   }

@@ -27,8 +27,15 @@ int pl_render(int32_t ox, int32_t oy, int32_t width, int32_t height, const PathL
   if (!target) return 0;
   void *context = target->context;
 
-  Mapping m = {state, ox, oy, width, height, list->min_x, list->min_y,
-               list->max_x - list->min_x, list->max_y - list->min_y};
+  Mapping m = {state,
+               ox,
+               oy,
+               width,
+               height,
+               list->min_x,
+               list->min_y,
+               list->max_x - list->min_x,
+               list->max_y - list->min_y};
 
   target->colour(context, 0);
   target->fill_mode(context, RENDER_FILL_WINDING);

@@ -19,11 +19,11 @@ enum {
 };
 
 struct BitmapFrame {
-  int32_t bits;          // bits per pixel from the file header
-  int32_t width;         // pixels per row
-  int32_t height;        // number of rows, always positive in memory
-  int32_t x_resolution;  // dots per inch; 0 when the file gives none
-  int32_t y_resolution;  // dots per inch; 0 when the file gives none
+  int32_t bits;                             // bits per pixel from the file header
+  int32_t width;                            // pixels per row
+  int32_t height;                           // number of rows, always positive in memory
+  int32_t x_resolution;                     // dots per inch; 0 when the file gives none
+  int32_t y_resolution;                     // dots per inch; 0 when the file gives none
   int32_t palette[BITMAP_PALETTE_ENTRIES];  // 0x00RRGGBB
   int32_t palette_count;                    // entries read from the file
   int32_t flags;                            // FRAME_FLAG_*

@@ -53,8 +53,8 @@ void convert_row_32(uint8_t *row, int32_t width, const Header &h) {
   for (int32_t x = 0; x < width; x++) {
     uint8_t *p = row + 4 * (int64_t)x;
     uint32_t v = le32(p);
-    uint32_t out = channel(v, h.mask[0], h.shift[0]) << 16 | channel(v, h.mask[1], h.shift[1]) << 8 |
-                   channel(v, h.mask[2], h.shift[2]);
+    uint32_t out = channel(v, h.mask[0], h.shift[0]) << 16 |
+                   channel(v, h.mask[1], h.shift[1]) << 8 | channel(v, h.mask[2], h.shift[2]);
     memcpy(p, &out, 4);  // the frame's words are in the machine's order
   }
 }
@@ -83,8 +83,10 @@ ErrorBlock *read_rows(const BmpSource *src, BitmapFrame *frame, const Header &h)
     uint8_t *row = frame_row(frame, target);
     ErrorBlock *e = src->read_exact(src->context, row, frame->row_stride);
     if (e) return e;
-    if (h.bits == 32) convert_row_32(row, h.width, h);
-    else if (h.bits == 16) convert_row_16(row, h.width, h);
+    if (h.bits == 32)
+      convert_row_32(row, h.width, h);
+    else if (h.bits == 16)
+      convert_row_16(row, h.width, h);
   }
   return nullptr;
 }

@@ -27,9 +27,9 @@ void outbuf_printf(OutBuffer *buffer, const char *format, ...)
 void outbuf_free(OutBuffer *buffer);
 
 // Writes the buffer's bytes to path: first to a new temporary file in the
-// same folder ("~zarir-NN.tmp"), then renames that over path. Error 2 when the buffer had failed; otherwise the
-// file system's error, with the temporary file removed and any earlier file
-// at path left as it was.
+// same folder ("~zarir-NN.tmp"), then renames that over path. Error 2 when the buffer had failed;
+// otherwise the file system's error, with the temporary file removed and any earlier file at path
+// left as it was.
 ErrorBlock *outfile_replace(const char *path, const OutBuffer *buffer);
 
 #endif

@@ -5,9 +5,9 @@
 
 namespace {
 
-GraphicsState *live_head;        // newest live state
-GraphicsState *current_state;    // borrowed; null when nothing is drawn
-uint32_t current_colour;         // 0x00BBGGRR
+GraphicsState *live_head;      // newest live state
+GraphicsState *current_state;  // borrowed; null when nothing is drawn
+uint32_t current_colour;       // 0x00BBGGRR
 void (*palette_hook)(GraphicsState *state);
 
 }  // namespace
@@ -25,8 +25,10 @@ ErrorBlock *gstate_new(GraphicsState **state) {
 
 void gstate_free(GraphicsState *state) {
   if (!state) return;
-  if (state->prev) state->prev->next = state->next;
-  else live_head = state->next;
+  if (state->prev)
+    state->prev->next = state->next;
+  else
+    live_head = state->next;
   if (state->next) state->next->prev = state->prev;
   if (current_state == state) current_state = nullptr;
   heap_free(&state);
@@ -91,10 +93,10 @@ void gstate_end_recording(GraphicsState **state) {
 
 void gstate_to_device(const GraphicsState *state, int32_t x, int32_t y, int32_t *device_x,
                       int32_t *device_y) {
-  *device_x = muldiv_trunc(x - state->origin_x_units, state->dpi_x, state->unit_x) +
-              state->origin_x_px;
-  *device_y = muldiv_trunc(y - state->origin_y_units, state->dpi_y, -state->unit_y) +
-              state->origin_y_px;
+  *device_x =
+      muldiv_trunc(x - state->origin_x_units, state->dpi_x, state->unit_x) + state->origin_x_px;
+  *device_y =
+      muldiv_trunc(y - state->origin_y_units, state->dpi_y, -state->unit_y) + state->origin_y_px;
 }
 
 void gstate_to_units(const GraphicsState *state, int32_t device_x, int32_t device_y, int32_t *x,
@@ -118,13 +120,21 @@ void gstate_to_units_exact(const GraphicsState *state, int32_t device_x, int32_t
     gstate_to_device(state, ux, uy, &dx, &dy);
     if (!x_done) {
       int step = dx > device_x ? -1 : dx < device_x ? 1 : 0;
-      if (step == 0 || step == -x_last_step) x_done = true;
-      else { ux += step; x_last_step = step; }
+      if (step == 0 || step == -x_last_step)
+        x_done = true;
+      else {
+        ux += step;
+        x_last_step = step;
+      }
     }
     if (!y_done) {
       int step = dy > device_y ? 1 : dy < device_y ? -1 : 0;
-      if (step == 0 || step == -y_last_step) y_done = true;
-      else { uy += step; y_last_step = step; }
+      if (step == 0 || step == -y_last_step)
+        y_done = true;
+      else {
+        uy += step;
+        y_last_step = step;
+      }
     }
   }
   *x = ux;

@@ -32,9 +32,9 @@ struct RenderTarget {
 };
 
 enum {
-  GSTATE_FROM_GETDC = 1,     // flags bit 0: the device context came from GetDC
-  GSTATE_PAINT_BYTES = 72,   // room for a PAINTSTRUCT on 32- and 64-bit Windows
-  GSTATE_ACTION_XOR = 3,     // gstate_colour action that draws with R2_XORPEN
+  GSTATE_FROM_GETDC = 1,    // flags bit 0: the device context came from GetDC
+  GSTATE_PAINT_BYTES = 72,  // room for a PAINTSTRUCT on 32- and 64-bit Windows
+  GSTATE_ACTION_XOR = 3,    // gstate_colour action that draws with R2_XORPEN
 };
 
 struct GraphicsState {
@@ -52,8 +52,8 @@ struct GraphicsState {
   int32_t unit_y;
   int32_t dpi_x;  // device pixels per inch
   int32_t dpi_y;
-  uint32_t flags;       // GSTATE_FROM_GETDC
-  int32_t clip[4];      // redraw clip box in pixels: left, right, -top, -bottom
+  uint32_t flags;          // GSTATE_FROM_GETDC
+  int32_t clip[4];         // redraw clip box in pixels: left, right, -top, -bottom
   int32_t origin_x_units;  // MulDiv(origin_x, unit_x, 180)
   int32_t origin_y_units;  // MulDiv(origin_y, unit_y, 180)
   int32_t origin_x_px;     // MulDiv(origin_x, dpi_x, 180)

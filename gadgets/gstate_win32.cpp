@@ -8,8 +8,10 @@ int gstate_pen(int style, int width, uint32_t colour, GraphicsState *state) {
   HDC hdc = (HDC)state->hdc;
   HPEN pen = CreatePen(style, width, (COLORREF)colour);
   HGDIOBJ before = SelectObject(hdc, pen);
-  if (state->pen_made) DeleteObject((HGDIOBJ)state->pen_made);
-  else state->pen_before = before;
+  if (state->pen_made)
+    DeleteObject((HGDIOBJ)state->pen_made);
+  else
+    state->pen_before = before;
   state->pen_made = pen;
   return 0;
 }
@@ -18,8 +20,10 @@ int gstate_brush(uint32_t colour, GraphicsState *state) {
   HDC hdc = (HDC)state->hdc;
   HBRUSH brush = CreateSolidBrush((COLORREF)colour);
   HGDIOBJ before = SelectObject(hdc, brush);
-  if (state->brush_made) DeleteObject((HGDIOBJ)state->brush_made);
-  else state->brush_before = before;
+  if (state->brush_made)
+    DeleteObject((HGDIOBJ)state->brush_made);
+  else
+    state->brush_before = before;
   state->brush_made = brush;
   return 0;
 }

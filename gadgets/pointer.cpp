@@ -17,22 +17,38 @@ PointerState pointers;
 // pointer_set's system shapes by number; null where the number is not one.
 const char *system_shape(int32_t number) {
   switch (number) {
-    case 0: return IDC_ARROW;
-    case 2: return IDC_APPSTARTING;
-    case 3: return IDC_CROSS;
-    case 4: return IDC_HELP;
-    case 5: return IDC_IBEAM;
-    case 6: return IDC_ICON;
-    case 7: return IDC_NO;
-    case 8: return IDC_SIZE;
-    case 9: return IDC_SIZEALL;
-    case 10: return IDC_SIZENESW;
-    case 11: return IDC_SIZENS;
-    case 12: return IDC_SIZENWSE;
-    case 13: return IDC_SIZEWE;
-    case 14: return IDC_UPARROW;
-    case 15: return IDC_WAIT;
-    default: return nullptr;
+    case 0:
+      return IDC_ARROW;
+    case 2:
+      return IDC_APPSTARTING;
+    case 3:
+      return IDC_CROSS;
+    case 4:
+      return IDC_HELP;
+    case 5:
+      return IDC_IBEAM;
+    case 6:
+      return IDC_ICON;
+    case 7:
+      return IDC_NO;
+    case 8:
+      return IDC_SIZE;
+    case 9:
+      return IDC_SIZEALL;
+    case 10:
+      return IDC_SIZENESW;
+    case 11:
+      return IDC_SIZENS;
+    case 12:
+      return IDC_SIZENWSE;
+    case 13:
+      return IDC_SIZEWE;
+    case 14:
+      return IDC_UPARROW;
+    case 15:
+      return IDC_WAIT;
+    default:
+      return nullptr;
   }
 }
 

@@ -32,15 +32,15 @@ ErrorBlock *sys_scroll_window_ex(HWND window, int dx, int dy, const RECT *scroll
                                  int *result);  // "ScrollWindowEx"
 ErrorBlock *sys_create_dialog_indirect(HINSTANCE instance, LPCDLGTEMPLATEA dialog_template,
                                        HWND parent, DLGPROC proc, LPARAM param,
-                                       HWND *dialog);  // "CreateDialogIndirect"
+                                       HWND *dialog);            // "CreateDialogIndirect"
 ErrorBlock *sys_set_window_text(HWND window, const char *text);  // "SetWindowText"
 ErrorBlock *sys_set_window_pos(HWND window, HWND after, int x, int y, int cx, int cy,
-                               UINT flags);  // "SetWindowPos"
+                               UINT flags);                   // "SetWindowPos"
 ErrorBlock *sys_client_to_screen(HWND window, POINT *point);  // "ClientToScreen"
 ErrorBlock *sys_release_capture();                            // "ReleaseCapture"
-ErrorBlock *sys_get_client_rect(HWND window, RECT *rect);  // "GetClientRect"
-ErrorBlock *sys_get_cursor_pos(POINT *point);              // "GetCursorPos"
-ErrorBlock *sys_destroy_window(HWND window);               // "DestroyWindow"
+ErrorBlock *sys_get_client_rect(HWND window, RECT *rect);     // "GetClientRect"
+ErrorBlock *sys_get_cursor_pos(POINT *point);                 // "GetCursorPos"
+ErrorBlock *sys_destroy_window(HWND window);                  // "DestroyWindow"
 // Wide or narrow form by IsWindowUnicode. A 0 value is an error only when the
 // last-error code says so.
 ErrorBlock *sys_get_window_long_ptr(HWND window, int index, LONG_PTR *value);  // "GetWindowLongPtr"

@@ -1,10 +1,10 @@
-#include "services/sysremove.h"
-
 #include <shlobj.h>
 #include <userenv.h>
 
 #include <cstdio>
 #include <cstring>
+
+#include "services/sysremove.h"
 
 ErrorBlock *sys_delete_file(const char *path) {
   if (DeleteFileA(path)) return nullptr;

@@ -8,13 +8,17 @@ namespace {
 
 intptr_t window_word(HWND window) { return reinterpret_cast<intptr_t>(window); }
 
+// A handler may destroy its own window: the walk then stops, so no further
+// handler is called for the dead window.
+bool still_there(HWND window) { return IsWindow(window) != FALSE; }
+
 // Window events: every or first handler of one kind for one window.
 template <int32_t Kind>
 int32_t deliver_window(HWND window, bool first_only) {
   return handlers_walk(Kind, HANDLER_ANY, window_word(window), HANDLER_ANY, first_only,
                        [&](const HandlerEntry &e) {
                          error_report(handler_as<Kind>(e)(window, e.user));
-                         return true;
+                         return still_there(window);
                        });
 }
 
@@ -23,7 +27,7 @@ int32_t deliver_pointer(HWND window, PointerBlock *pointer, bool first_only) {
   return handlers_walk(Kind, HANDLER_ANY, window_word(window), HANDLER_ANY, first_only,
                        [&](const HandlerEntry &e) {
                          error_report(handler_as<Kind>(e)(window, e.user, pointer));
-                         return true;
+                         return still_there(window);
                        });
 }
 
@@ -35,7 +39,7 @@ void event_open(HWND window, const OpenBlock *open) {
   handlers_walk(EV_OPEN, HANDLER_ANY, window_word(window), HANDLER_ANY, false,
                 [&](const HandlerEntry &e) {
                   error_report(handler_as<EV_OPEN>(e)(window, e.user, open));
-                  return true;
+                  return still_there(window);
                 });
 }
 
@@ -55,7 +59,7 @@ bool event_key(HWND window, int32_t icon, int32_t *code) {
   handlers_walk(EV_KEY, HANDLER_ANY, window_word(window), HANDLER_ANY, false,
                 [&](const HandlerEntry &e) {
                   error_report(handler_as<EV_KEY>(e)(window, e.user, icon, code));
-                  return *code != -1;
+                  return *code != -1 && still_there(window);
                 });
   return *code == -1;
 }
@@ -64,7 +68,7 @@ void event_caret(HWND window, int32_t gained) {
   handlers_walk(EV_CARET, HANDLER_ANY, window_word(window), HANDLER_ANY, false,
                 [&](const HandlerEntry &e) {
                   error_report(handler_as<EV_CARET>(e)(window, e.user, gained));
-                  return true;
+                  return still_there(window);
                 });
 }
 

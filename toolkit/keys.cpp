@@ -26,5 +26,8 @@ int32_t key_dispatch(const WinMessage *message, int32_t reserved) {
     if (down(VK_MENU)) code |= KEY_ALT;
     if (down(VK_LWIN) || down(VK_RWIN)) code |= KEY_WIN;
   }
-  return event_key(message->window, focus_icon(message->window), &code) ? 0 : 1;
+  bool claimed = event_key(message->window, focus_icon(message->window), &code);
+  // A handler that destroyed the window has dealt with the key: nothing
+  // after this (dialog navigation, the default procedure) may touch it.
+  return claimed || !IsWindow(message->window) ? 0 : 1;
 }

@@ -35,8 +35,7 @@ typedef ErrorBlock *(*TaskStartHook)(int32_t zero);
 // returned and the later steps are skipped. The texts are kept, not copied:
 // they must live for the whole run. error_title null means the task name.
 ErrorBlock *task_init(const char *name, const char *error_title, const char *icon_name,
-                      const char *resource_directory, int32_t reserved,
-                      TaskStartHook start_hook);
+                      const char *resource_directory, int32_t reserved, TaskStartHook start_hook);
 
 // Broadcasts SERVICE_TASK_STARTED once, then runs the poll loop for ever.
 [[noreturn]] void task_poll_forever();
@@ -51,10 +50,10 @@ void task_quit(int32_t code);
 // MESSAGE_QUIT to its handlers, then the process ends with exit code 0.
 [[noreturn]] void task_exit();
 
-const char *task_name();          // "" before task_init
-const char *task_icon_name();     // null before task_init
-bool task_running();              // true once task_poll_forever has started
-bool task_key_redispatch();       // true while a seen key-down is dispatched
+const char *task_name();       // "" before task_init
+const char *task_icon_name();  // null before task_init
+bool task_running();           // true once task_poll_forever has started
+bool task_key_redispatch();    // true while a seen key-down is dispatched
 
 // The nearest window, from window up through its parents, whose window
 // procedure is the toolkit's; null when there is none.

@@ -351,7 +351,8 @@ Points random_walk(std::mt19937 *rng, int steps, int32_t base_x, int32_t base_y)
   }
   while (q.back() != q.front()) {
     auto b = q.back();
-    q.push_back({b.first - (b.first > 0) + (b.first < 0), b.second - (b.second > 0) + (b.second < 0)});
+    q.push_back(
+        {b.first - (b.first > 0) + (b.first < 0), b.second - (b.second > 0) + (b.second < 0)});
   }
   q.pop_back();
   Points p = outline(q);
@@ -412,8 +413,8 @@ TEST(FitAngles, TableEntriesAreTruncatedWholeDegrees) {
   fit_init_angles();
   struct Row {
     int32_t i, j, degrees;
-  } rows[] = {{1, 2, 63}, {2, 1, 26}, {0, 0, 45}, {3, 3, 45}, {0, 5, 90}, {4, 0, 0},
-              {8, 1, 7},  {1, 8, 82}, {3, 1, 18}, {7, 8, 48}};
+  } rows[] = {{1, 2, 63}, {2, 1, 26}, {0, 0, 45}, {3, 3, 45}, {0, 5, 90},
+              {4, 0, 0},  {8, 1, 7},  {1, 8, 82}, {3, 1, 18}, {7, 8, 48}};
   for (const Row &r : rows)
     EXPECT_EQ(fit_angle_entry(r.i, r.j), r.degrees) << "[" << r.i << "][" << r.j << "]";
 }
@@ -423,10 +424,9 @@ TEST(FitAngles, DirectionsRunCounterClockwiseFromPlusX) {
   struct Row {
     int32_t dx, dy, degrees;
   } rows[] = {
-      {256, 0, 0},      {0, 256, 90},     {-256, 0, 180},   {0, -256, 270},
-      {256, -256, 315}, {-256, 256, 135}, {-256, -256, 225}, {512, 256, 26},
-      {256, -512, 297}, {-512, 256, 154}, {0, 0, 45},        {512, -1, 360},
-      {100, -100, 315}, {-100, 0, 225},   {255, 255, 45},
+      {256, 0, 0},      {0, 256, 90},      {-256, 0, 180},   {0, -256, 270},   {256, -256, 315},
+      {-256, 256, 135}, {-256, -256, 225}, {512, 256, 26},   {256, -512, 297}, {-512, 256, 154},
+      {0, 0, 45},       {512, -1, 360},    {100, -100, 315}, {-100, 0, 225},   {255, 255, 45},
   };
   for (const Row &r : rows) EXPECT_EQ(angle_of(r.dx, r.dy), r.degrees) << r.dx << "," << r.dy;
 }
@@ -512,8 +512,8 @@ TEST_F(FlatTest, HalvesUntilSmallRoundingTowardMinusInfinity) {
 // so that the truncated quarter-pixel errors are 1, 1, 4, 4 and 1.
 TEST_F(FlatTest, PairsEachSpanPointWithItsShareOfTheCurve) {
   ASSERT_EQ(bezier_flatten({0, 0}, {256, -3}, {512, -3}, {768, 0}, &flat_), nullptr);
-  Points span = {{192 - 127, -3}, {384 + 63, -3 - 64}, {384 + 128, -3},
-                 {576, -3 + 191},  {768 - 100, 0}};
+  Points span = {
+      {192 - 127, -3}, {384 + 63, -3 - 64}, {384 + 128, -3}, {576, -3 + 191}, {768 - 100, 0}};
   EXPECT_EQ(bezier_error(span.data(), 5, &flat_), 11);
   BezierFinal f;
   bezier_error_final(span.data(), 5, &flat_, &f);
@@ -571,7 +571,8 @@ TEST_F(FlatTest, MatchesThePlainFlatteningAndErrorOnRandomCurves) {
   for (int t = 0; t < 400; t++) {
     int32_t range = t % 3 == 0 ? 4000 : t % 3 == 1 ? 40000 : 200000;
     OutlinePoint p0 = {coord(range), coord(range)}, p3 = {coord(range), coord(range)};
-    OutlinePoint c1 = {coord(range * 2), coord(range * 2)}, c2 = {coord(range * 2), coord(range * 2)};
+    OutlinePoint c1 = {coord(range * 2), coord(range * 2)},
+                 c2 = {coord(range * 2), coord(range * 2)};
     Points want = ref::flatten(p0, c1, c2, p3);
     ASSERT_EQ(bezier_flatten_portable(p0, c1, c2, p3, &flat_), nullptr);
     ASSERT_TRUE(same(all(), want)) << t;
@@ -581,7 +582,8 @@ TEST_F(FlatTest, MatchesThePlainFlatteningAndErrorOnRandomCurves) {
     int32_t count = 1 + (int32_t)(rng() % 60);
     for (int32_t i = 0; i < count; i++) span.push_back({coord(range), coord(range)});
     ref::Final rf = ref::error(span.data(), count, want, true);
-    EXPECT_EQ(bezier_error(span.data(), count, &flat_), ref::error(span.data(), count, want, false).e);
+    EXPECT_EQ(bezier_error(span.data(), count, &flat_),
+              ref::error(span.data(), count, want, false).e);
     BezierFinal f;
     bezier_error_final(span.data(), count, &flat_, &f);
     ASSERT_EQ(f.error, rf.e) << t;
@@ -614,8 +616,8 @@ TEST(Simplex, StartStepsScaleWithAnEighthOfTheCoordinate) {
   struct Row {
     int32_t coordinate, p, q;
   } rows[] = {
-      {0, 236, 55},       {2047, 236, 55},         {2055, 236, 55}, {-100000, 236, 55},
-      {5000, 578, 136},  {102400, 11847, 2796},  // 400 pixels: scale 50 pixels
+      {0, 236, 55},       {2047, 236, 55},  {2055, 236, 55},
+      {-100000, 236, 55}, {5000, 578, 136}, {102400, 11847, 2796},  // 400 pixels: scale 50 pixels
   };
   for (const Row &r : rows) {
     int32_t p, q;
@@ -631,8 +633,8 @@ TEST(Simplex, StartsRegularAndReflectsThenExpandsTheWorstVertex) {
   r.fn = [](const int32_t *u, size_t) { return u[0]; };
   int32_t u[4] = {0, 0, 0, 0}, converged = -1;
   ASSERT_EQ(simplex_optimise(recorded_cost, &r, u, &converged), nullptr);
-  std::vector<std::vector<int32_t>> start = {{0, 0, 0, 0},     {236, 55, 55, 55}, {55, 236, 55, 55},
-                                             {55, 55, 236, 55}, {55, 55, 55, 236}};
+  std::vector<std::vector<int32_t>> start = {
+      {0, 0, 0, 0}, {236, 55, 55, 55}, {55, 236, 55, 55}, {55, 55, 236, 55}, {55, 55, 55, 236}};
   ASSERT_GE(r.calls.size(), 7u);
   for (int v = 0; v < 5; v++) EXPECT_EQ(r.calls[v], start[v]) << v;
   // Worst is vertex 1; the centroid of the rest (41, 86, 86, 86); the
@@ -729,8 +731,8 @@ TEST(Simplex, ConvergesOnABowl) {
 
 TEST_F(FitTest, RectangleIsFourLines) {
   Words w = fit(rectangle(6, 5), 0.6);
-  Words want = {PL_MOVE, 0,    1024, PL_LINE, 1280, 1024, PL_LINE, 1280, 0,
-                PL_LINE, 0,    0,    PL_LINE, 0,    1024};
+  Words want = {PL_MOVE, 0,       1024, PL_LINE, 1280,    1024, PL_LINE, 1280,
+                0,       PL_LINE, 0,    0,       PL_LINE, 0,    1024};
   EXPECT_EQ(w, want);
   EXPECT_EQ(list_->box_empty, 1);  // lines leave the box alone
 }
@@ -745,8 +747,8 @@ TEST_F(FitTest, DiagonalStepsAreOneLineAndALateCornerMovesToTheEnd) {
   for (int y = 0; y < 8; y++) q.push_back({0, y});
   Points p = outline(q);
   ASSERT_EQ(p.size(), 25u);
-  Words want = {PL_MOVE, 0, 2048, PL_LINE, 2048, 0,    PL_LINE, 0,
-                0,       PL_LINE, 0, 2048, PL_LINE, 0,    2048};
+  Words want = {PL_MOVE, 0,       2048, PL_LINE, 2048,    0, PL_LINE, 0,
+                0,       PL_LINE, 0,    2048,    PL_LINE, 0, 2048};
   EXPECT_EQ(fit(p, 0.6), want);
 }
 

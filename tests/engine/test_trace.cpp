@@ -17,7 +17,9 @@ using Words = std::vector<int32_t>;
 // A bitmap drawn as text, top row first, one hex digit (the palette index)
 // per pixel. Palette entry i is 0x00RRGGBB = 0x00i0i1i2-ish: distinct per
 // index, so the colour words tell the regions apart.
-int32_t palette_entry(int32_t i) { return (i * 0x10 + 1) << 16 | (i * 0x10 + 2) << 8 | (i * 0x10 + 3); }
+int32_t palette_entry(int32_t i) {
+  return (i * 0x10 + 1) << 16 | (i * 0x10 + 2) << 8 | (i * 0x10 + 3);
+}
 
 // The colour word of palette_entry(i): blue, green, red from the top byte down.
 int32_t colour_word(int32_t i) {
@@ -63,8 +65,8 @@ Words region_path(int32_t index, const Words &outline) {
 // The axis-aligned rectangle from (x0, y0) to (x1, y1) in pixels, traced
 // clockwise from its top-left corner: a move and four lines.
 Words rectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  return {PL_MOVE, x0 * 256, y1 * 256, PL_LINE, x1 * 256, y1 * 256, PL_LINE, x1 * 256,
-          y0 * 256, PL_LINE, x0 * 256, y0 * 256,  PL_LINE, x0 * 256, y1 * 256};
+  return {PL_MOVE,  x0 * 256, y1 * 256, PL_LINE,  x1 * 256, y1 * 256, PL_LINE, x1 * 256,
+          y0 * 256, PL_LINE,  x0 * 256, y0 * 256, PL_LINE,  x0 * 256, y1 * 256};
 }
 
 Words concat(std::initializer_list<Words> parts) {
@@ -227,7 +229,10 @@ TEST_F(TraceWorkTest, OutlinesRunClockwiseThroughLowerLeftCorners) {
       // pixel down-left, swept second, is left out.
       {"start joins two parts", {"010", "101"}, 1, 1, {{1, 1}, {2, 0}, {1, 1}}},
       // A hole does not show in the outer outline.
-      {"ring", {"333", "303", "333"}, 0, 2,
+      {"ring",
+       {"333", "303", "333"},
+       0,
+       2,
        {{0, 2}, {1, 2}, {2, 2}, {2, 1}, {2, 0}, {1, 0}, {0, 0}, {0, 1}, {0, 2}}},
   };
   for (const Row &r : rows) {
@@ -320,16 +325,18 @@ TEST_F(TraceTest, RegionsComeTopRowFirstAndEachRectangleIsFourLines) {
   // Five rows of index 2 over five rows of index 1, 4 bits per pixel.
   load({"22222", "22222", "22222", "22222", "22222", "11111", "11111", "11111", "11111", "11111"},
        4);
-  expect_trace(concat({region_path(2, rectangle(0, 5, 4, 9)), region_path(1, rectangle(0, 0, 4, 4)),
-                       {PL_END}}),
-               5 * 256, 10 * 256);
+  expect_trace(
+      concat(
+          {region_path(2, rectangle(0, 5, 4, 9)), region_path(1, rectangle(0, 0, 4, 4)), {PL_END}}),
+      5 * 256, 10 * 256);
 }
 
 TEST_F(TraceTest, ARectangleInsideAnotherIsPaintedOverIt) {
   load({"00000000", "01111110", "01111110", "01111110", "01111110", "01111110", "00000000"}, 1, 2);
-  expect_trace(concat({region_path(0, rectangle(0, 0, 7, 6)), region_path(1, rectangle(1, 1, 6, 5)),
-                       {PL_END}}),
-               8 * 256, 7 * 256);
+  expect_trace(
+      concat(
+          {region_path(0, rectangle(0, 0, 7, 6)), region_path(1, rectangle(1, 1, 6, 5)), {PL_END}}),
+      8 * 256, 7 * 256);
 }
 
 TEST_F(TraceTest, APixelInsideAnotherRegionGetsNoPath) {
@@ -378,7 +385,8 @@ TEST_F(TraceTest, IndicesBeyondThePaletteAreBlackUntilABitmapWritesThem) {
   // index 9, and a later one of 4 entries keeps that word.
   const std::vector<std::string> nines(5, "99999");
   load(nines, 8, 4);
-  Words black = concat({{PL_COLOUR, 0, 0, PL_PATH_START}, rectangle(0, 0, 4, 4), {PL_PATH_FILL, PL_END}});
+  Words black =
+      concat({{PL_COLOUR, 0, 0, PL_PATH_START}, rectangle(0, 0, 4, 4), {PL_PATH_FILL, PL_END}});
   expect_trace(black, 5 * 256, 5 * 256);
   load(nines, 8, 12);
   load(nines, 8, 4);
@@ -449,7 +457,9 @@ TraceCallbacks logging_callbacks(ScreenLog *screen) {
     EXPECT_EQ(list->words[list->word_count - 1], PL_PATH_FILL);
     return log->fail_draw ? error_raise(ERR_MEMORY) : nullptr;
   };
-  cb.invalidate_vector = [](void *u) { static_cast<ScreenLog *>(u)->calls.push_back("invalidate"); };
+  cb.invalidate_vector = [](void *u) {
+    static_cast<ScreenLog *>(u)->calls.push_back("invalidate");
+  };
   cb.cancel_requested = [](void *u) -> int32_t {
     ScreenLog *log = static_cast<ScreenLog *>(u);
     log->calls.push_back("cancel?");
@@ -469,8 +479,8 @@ TEST_F(TraceTest, DrawsEachNewRegionAtOnceAndRedrawsThePaneAtTheEnd) {
   int32_t cancelled = -1;
   ASSERT_EQ(trace_bitmap(&doc_, &settings, &cancelled), nullptr);
   EXPECT_EQ(cancelled, 0);
-  EXPECT_EQ(log.calls, (std::vector<std::string>{"push", "draw", "cancel?", "draw", "cancel?", "pop",
-                                                 "invalidate"}));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"push", "draw", "cancel?", "draw", "cancel?",
+                                                 "pop", "invalidate"}));
   EXPECT_EQ(log.draw_marks, (Words{0, 20}));  // each rectangle takes 20 words
 }
 
@@ -485,8 +495,7 @@ TEST_F(TraceTest, CancellingKeepsTheCompletePathsAndEndsTheList) {
   EXPECT_EQ(cancelled, 1);
   ASSERT_NE(doc_.vector, nullptr);
   EXPECT_EQ(words_of(doc_.vector), concat({region_path(2, rectangle(0, 5, 4, 9)), {PL_END}}));
-  EXPECT_EQ(log.calls,
-            (std::vector<std::string>{"push", "draw", "cancel?", "pop", "invalidate"}));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"push", "draw", "cancel?", "pop", "invalidate"}));
 }
 
 TEST_F(TraceTest, AFailedDrawEndsTheTraceWithoutAVectorImage) {
@@ -509,8 +518,8 @@ std::vector<std::string> memory_picture() {
   std::string bar(300, '1'), teeth, empty(300, '0');
   for (int32_t i = 0; i < 150; i++) teeth += "10";
   std::vector<std::string> rows = {empty, bar, teeth, teeth, empty};
-  const char *blob[] = {"0000000000", "0003330000", "0033333000", "0333333300", "0033333300",
-                        "0003333000", "0000330000", "0000000000"};
+  const char *blob[] = {"0000000000", "0003330000", "0033333000", "0333333300",
+                        "0033333300", "0003333000", "0000330000", "0000000000"};
   for (const char *line : blob) rows.push_back(std::string(line) + std::string(290, '0'));
   return rows;
 }

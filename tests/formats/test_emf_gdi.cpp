@@ -4,9 +4,8 @@
 // records with the same parameters, apart from what depends on the recording
 // device (the header's device sizes and the bounds GDI computes from its
 // rasterised paths).
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,8 +73,8 @@ TEST(EmfAgainstGdi, SameRecordsAsAGdiMetafileDevice) {
   // The reference display of this machine, as the GUI's save reads it.
   HDC ic = CreateICA("DISPLAY", nullptr, nullptr, nullptr);
   ASSERT_NE(ic, nullptr);
-  EmfDisplay display = {GetDeviceCaps(ic, HORZRES), GetDeviceCaps(ic, VERTRES),
-                        GetDeviceCaps(ic, HORZSIZE), GetDeviceCaps(ic, VERTSIZE),
+  EmfDisplay display = {GetDeviceCaps(ic, HORZRES),    GetDeviceCaps(ic, VERTRES),
+                        GetDeviceCaps(ic, HORZSIZE),   GetDeviceCaps(ic, VERTSIZE),
                         GetDeviceCaps(ic, LOGPIXELSX), GetDeviceCaps(ic, LOGPIXELSY)};
   DeleteDC(ic);
 

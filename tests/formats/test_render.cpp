@@ -129,9 +129,14 @@ TEST_F(RenderFixture, MapsTheBoxOntoTheRectangleFlippedByANegativeHeight) {
   triangle();
   pl_end(list);
   pl_render(0, 200, 400, -200, list, 0);
-  const std::vector<std::string> expected = {
-      "colour 0", "fill 2", "colour 65280", "begin", "move 0 200", "line 400 200",
-      "curve 400 100 200 0 0 0", "end"};
+  const std::vector<std::string> expected = {"colour 0",
+                                             "fill 2",
+                                             "colour 65280",
+                                             "begin",
+                                             "move 0 200",
+                                             "line 400 200",
+                                             "curve 400 100 200 0 0 0",
+                                             "end"};
   EXPECT_EQ(rec.calls, expected);
 }
 
@@ -145,8 +150,8 @@ TEST_F(RenderFixture, DrawsFromAMarkAndStopsAtEnd) {
   pl_end(list);
   pl_move(0, 0, list);  // after the end: never drawn
   pl_render(0, 200, 400, -200, list, mark);
-  const std::vector<std::string> expected = {"colour 0",   "fill 2",      "colour 16711680",
-                                             "begin",      "move 200 0", "end"};
+  const std::vector<std::string> expected = {"colour 0", "fill 2",     "colour 16711680",
+                                             "begin",    "move 200 0", "end"};
   EXPECT_EQ(rec.calls, expected);
 
   rec.calls.clear();

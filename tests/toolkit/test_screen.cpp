@@ -153,7 +153,7 @@ TEST_F(Screen, UnitsAtTheDisplaysResolution) {
       {units_to_px_x, "units_to_px_x", 1, 1},  // 0.533
       {units_to_px_x, "units_to_px_x", -1, -1},
       {px_to_units_x, "px_to_units_x", -1, -2},
-      {units_to_px_y, "units_to_px_y", 15, 8},   // 8.0
+      {units_to_px_y, "units_to_px_y", 15, 8},  // 8.0
       {units_to_px_y, "units_to_px_y", -30, -16},
       {px_to_units_y, "px_to_units_y", 10, 19},  // 18.75
       {screen_y_to_units, "screen_y_to_units", h, 0},

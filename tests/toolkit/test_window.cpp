@@ -52,8 +52,8 @@ class Windows : public testing::Test {
   void TearDown() override {
     while (handler_count() > 0) {
       const HandlerEntry *entry = handler_entry(0);
-      handler_remove_stored(entry->kind, entry->qualifier, entry->handle, entry->user, entry->handler,
-                     nullptr);
+      handler_remove_stored(entry->kind, entry->qualifier, entry->handle, entry->user,
+                            entry->handler, nullptr);
     }
   }
 };

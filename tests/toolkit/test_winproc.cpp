@@ -15,6 +15,7 @@
 #include "tests/toolkit/toolkit_test.h"
 #include "toolkit/events.h"
 #include "toolkit/handlers.h"
+#include "toolkit/keys.h"
 #include "toolkit/press.h"
 #include "toolkit/task.h"
 #include "toolkit/window.h"
@@ -81,8 +82,8 @@ class Pointer : public testing::Test {
   void TearDown() override {
     while (handler_count() > 0) {
       const HandlerEntry *entry = handler_entry(0);
-      handler_remove_stored(entry->kind, entry->qualifier, entry->handle, entry->user, entry->handler,
-                     nullptr);
+      handler_remove_stored(entry->kind, entry->qualifier, entry->handle, entry->user,
+                            entry->handler, nullptr);
     }
     drag_cancel();
   }
@@ -208,8 +209,8 @@ class Messages : public testing::Test {
   void TearDown() override {
     while (handler_count() > 0) {
       const HandlerEntry *entry = handler_entry(0);
-      handler_remove_stored(entry->kind, entry->qualifier, entry->handle, entry->user, entry->handler,
-                     nullptr);
+      handler_remove_stored(entry->kind, entry->qualifier, entry->handle, entry->user,
+                            entry->handler, nullptr);
     }
   }
 };
@@ -344,6 +345,23 @@ TEST_F(Messages, DroppedFilesReachTheQueryHandlerInDropOrder) {
   filetype_reset();
   SendMessageA(other, WM_DROPFILES, reinterpret_cast<WPARAM>(make_drop({"C:\\a.bmp"}, {5, 5})), 0);
   EXPECT_TRUE(dropped.empty());
+}
+
+ErrorBlock *destroy_without_claiming(HWND window, intptr_t, int32_t, int32_t *) {
+  seen.push_back("destroyed");
+  DestroyWindow(window);
+  return nullptr;
+}
+
+TEST_F(Messages, AKeyHandlerThatDestroysItsWindowEndsTheDispatch) {
+  HWND window = test_toolkit_window(100, 100, 200, 100);
+  seen.clear();
+  add<EV_KEY>(destroy_without_claiming, window);
+  add<EV_KEY>(on_key, window);
+  MSG msg = {window, WM_KEYDOWN, 'A', 0, 0, {0, 0}};
+  task_dispatch(&msg, window);
+  test_pump();
+  EXPECT_EQ(seen, (std::vector<std::string>{"destroyed"}));
 }
 
 TEST_F(Messages, AWindowCanRefuseDialogNavigation) {

@@ -44,8 +44,8 @@ ErrorBlock *test_restart_task(const char *error_title) {
 
 HWND test_toolkit_window(int x, int y, int w, int h, bool visible) {
   DWORD style = WS_POPUP | (visible ? WS_VISIBLE : 0);
-  HWND window = CreateWindowExA(0, TEMPLATE_TASK_CLASS, "toolkit test", style, x, y, w, h,
-                                nullptr, nullptr, task_instance(), nullptr);
+  HWND window = CreateWindowExA(0, TEMPLATE_TASK_CLASS, "toolkit test", style, x, y, w, h, nullptr,
+                                nullptr, task_instance(), nullptr);
   if (window) windows.push_back(window);
   test_pump();
   return window;
