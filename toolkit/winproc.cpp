@@ -224,17 +224,11 @@ void handle(const WinMessage *m, Answer *a) {
       a->result = 0;
       break;
     case WM_MOUSEWHEEL:
-      a->result = wheel_turn(window, GET_WHEEL_DELTA_WPARAM(m->wparam),
-                             GET_KEYSTATE_WPARAM(m->wparam), false)
-                      ? 0
-                      : 1;
+      a->result = wheel_message(window, m->wparam, m->lparam, false) ? 0 : 1;
       break;
     case WM_MOUSEHWHEEL:
       a->deflt = 1;
-      a->result = wheel_turn(window, GET_WHEEL_DELTA_WPARAM(m->wparam),
-                             GET_KEYSTATE_WPARAM(m->wparam), true)
-                      ? 1
-                      : 0;
+      a->result = wheel_message(window, m->wparam, m->lparam, true) ? 1 : 0;
       break;
     case WM_CAPTURECHANGED:
       a->result = press_capture_changed(window);
