@@ -35,12 +35,14 @@ ErrorBlock *sys_create_dialog_indirect(HINSTANCE instance, LPCDLGTEMPLATEA dialo
                                        HWND *dialog);            // "CreateDialogIndirect"
 ErrorBlock *sys_set_window_text(HWND window, const char *text);  // "SetWindowText"
 ErrorBlock *sys_set_window_pos(HWND window, HWND after, int x, int y, int cx, int cy,
-                               UINT flags);                   // "SetWindowPos"
-ErrorBlock *sys_client_to_screen(HWND window, POINT *point);  // "ClientToScreen"
-ErrorBlock *sys_release_capture();                            // "ReleaseCapture"
-ErrorBlock *sys_get_client_rect(HWND window, RECT *rect);     // "GetClientRect"
-ErrorBlock *sys_get_cursor_pos(POINT *point);                 // "GetCursorPos"
-ErrorBlock *sys_destroy_window(HWND window);                  // "DestroyWindow"
+                               UINT flags);                                  // "SetWindowPos"
+ErrorBlock *sys_client_to_screen(HWND window, POINT *point);                 // "ClientToScreen"
+ErrorBlock *sys_release_capture();                                           // "ReleaseCapture"
+ErrorBlock *sys_set_menu(HWND window, HMENU menu);                           // "SetMenu"
+ErrorBlock *sys_load_menu_indirect(const void *menu_template, HMENU *menu);  // "LoadMenuIndirect"
+ErrorBlock *sys_get_client_rect(HWND window, RECT *rect);                    // "GetClientRect"
+ErrorBlock *sys_get_cursor_pos(POINT *point);                                // "GetCursorPos"
+ErrorBlock *sys_destroy_window(HWND window);                                 // "DestroyWindow"
 // Wide or narrow form by IsWindowUnicode. A 0 value is an error only when the
 // last-error code says so.
 ErrorBlock *sys_get_window_long_ptr(HWND window, int index, LONG_PTR *value);  // "GetWindowLongPtr"

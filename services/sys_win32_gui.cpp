@@ -305,3 +305,15 @@ HWND sys_child_window_from_point(HWND window, POINT point) {
 int sys_set_scroll_info(HWND window, int bar, const SCROLLINFO *info, BOOL redraw) {
   return SetScrollInfo(window, bar, info, redraw);
 }
+
+ErrorBlock *sys_set_menu(HWND window, HMENU menu) {
+  if (!SetMenu(window, menu)) return syserr_last_always("SetMenu", nullptr);
+  return nullptr;
+}
+
+ErrorBlock *sys_load_menu_indirect(const void *menu_template, HMENU *menu) {
+  HMENU made = LoadMenuIndirectA(menu_template);
+  give(menu, made);
+  if (!made) return syserr_last_always("LoadMenuIndirect", nullptr);
+  return nullptr;
+}

@@ -253,6 +253,25 @@ bool wheel_turn(HWND window, int32_t delta, int32_t keys, bool horizontal) {
   return true;
 }
 
+bool wheel_message(HWND window, WPARAM wparam, LPARAM lparam, bool horizontal) {
+  int32_t delta = GET_WHEEL_DELTA_WPARAM(wparam);
+  int32_t keys = GET_KEYSTATE_WPARAM(wparam);
+  if (wheel_turn(window, delta, keys, horizontal)) return true;
+  // The pointer's position: two signed halves, negative on screens left of or
+  // above the primary one.
+  POINT at = {static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam))};
+  ScreenToClient(window, &at);
+  HWND current = window;
+  for (;;) {
+    HWND child = ChildWindowFromPoint(current, at);
+    if (!child || child == current || !window_record(child)) return false;
+    // The position in the child's own client area.
+    MapWindowPoints(current, child, &at, 1);
+    current = child;
+    if (wheel_turn(current, delta, keys, horizontal)) return true;
+  }
+}
+
 void scroll_read(const WindowRecord *record, HWND window, SCROLLINFO *horizontal,
                  SCROLLINFO *vertical) {
   if (horizontal) read_one(record, window, false, horizontal);

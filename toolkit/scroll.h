@@ -48,6 +48,10 @@ enum { WHEEL_STEP = 40 };
 // A wheel turn: the window's first EV_WHEEL handler, or line steps of a
 // window with scroll bars. True when the turn was used.
 bool wheel_turn(HWND window, int32_t delta, int32_t keys, bool horizontal);
+// WM_MOUSEWHEEL / WM_MOUSEHWHEEL: the turn goes to the window, and when it
+// cannot use it, to the toolkit windows under the pointer, innermost last.
+bool wheel_message(HWND window, WPARAM wparam, LPARAM lparam, bool horizontal);
+
 // Adds delta to the direction's running total and answers the whole steps
 // taken out of it; a turn the other way starts the total again.
 int32_t wheel_accumulate(HWND window, int32_t delta, bool horizontal);

@@ -7,6 +7,7 @@
 #include "toolkit/drop.h"
 #include "toolkit/events.h"
 #include "toolkit/keys.h"
+#include "toolkit/menu.h"
 #include "toolkit/press.h"
 #include "toolkit/scroll.h"
 #include "toolkit/task.h"
@@ -76,8 +77,9 @@ intptr_t command(const WinMessage *m) {
     WinMessage key = {m->window, WM_CHAR, static_cast<WPARAM>(id == IDOK ? 13 : 27), 0};
     return key_dispatch(&key, 0);
   }
-  // Menu items and accelerators come with the menus.
-  return 1;
+  if (code != 0) return 1;  // an accelerator: the default procedure's
+  menu_chosen(m->window, id);
+  return 0;
 }
 
 void handle(const WinMessage *m, Answer *a) {
@@ -198,6 +200,14 @@ void handle(const WinMessage *m, Answer *a) {
       a->result = refused ? 1 : 0;
       break;
     }
+    case WM_INITMENUPOPUP:
+      menu_opened(window, reinterpret_cast<HMENU>(m->wparam), LOWORD(m->lparam));
+      a->result = 0;
+      break;
+    case WM_MENUSELECT:
+      menu_highlighted(HIWORD(m->wparam), reinterpret_cast<HMENU>(m->lparam));
+      a->result = 0;
+      break;
     case WM_HSCROLL:
     case WM_VSCROLL:
       scroll_bar(window, m->message == WM_VSCROLL, LOWORD(m->wparam));
@@ -214,17 +224,11 @@ void handle(const WinMessage *m, Answer *a) {
       a->result = 0;
       break;
     case WM_MOUSEWHEEL:
-      a->result = wheel_turn(window, GET_WHEEL_DELTA_WPARAM(m->wparam),
-                             GET_KEYSTATE_WPARAM(m->wparam), false)
-                      ? 0
-                      : 1;
+      a->result = wheel_message(window, m->wparam, m->lparam, false) ? 0 : 1;
       break;
     case WM_MOUSEHWHEEL:
       a->deflt = 1;
-      a->result = wheel_turn(window, GET_WHEEL_DELTA_WPARAM(m->wparam),
-                             GET_KEYSTATE_WPARAM(m->wparam), true)
-                      ? 1
-                      : 0;
+      a->result = wheel_message(window, m->wparam, m->lparam, true) ? 1 : 0;
       break;
     case WM_CAPTURECHANGED:
       a->result = press_capture_changed(window);
