@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "gadgets/coords.h"
 #include "gadgets/mode.h"
@@ -10,6 +11,7 @@
 #include "services/sys.h"
 #include "services/sys_win32.h"
 #include "services/text.h"
+#include "toolkit/keys.h"
 #include "toolkit/redraw.h"
 #include "toolkit/scroll.h"
 #include "toolkit/task.h"
@@ -184,6 +186,18 @@ ErrorBlock *gadget_text_setf(HWND window, int32_t icon, const char *format, ...)
   va_end(args);
   if (ErrorBlock *e = messages_expand(text, sizeof text)) return e;
   return gadget_text_set(window, icon, text);
+}
+
+ErrorBlock *caret_place(HWND window, int32_t icon, int32_t x, int32_t y, int32_t height,
+                        int32_t index) {
+  CaretBlock caret = {window, icon, x, y, height, index, index};
+  return caret_set(&caret);
+}
+
+ErrorBlock *caret_to_end(HWND window, int32_t icon) {
+  const char *text;
+  if (ErrorBlock *e = gadget_text(window, icon, &text)) return e;
+  return caret_place(window, icon, 0, 0, -1, static_cast<int32_t>(strlen(text)));
 }
 
 ErrorBlock *env_expand(const char *source, char *destination, int32_t capacity) {

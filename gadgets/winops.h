@@ -56,6 +56,12 @@ ErrorBlock *gadget_text_set(HWND window, int32_t icon, const char *text);
 ErrorBlock *gadget_text_setf(HWND window, int32_t icon, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 
+// Puts the caret in the window (icon -1) or its field with both selection
+// ends at `index`; caret_to_end puts it after the field's last character.
+ErrorBlock *caret_place(HWND window, int32_t icon, int32_t x, int32_t y, int32_t height,
+                        int32_t index);
+ErrorBlock *caret_to_end(HWND window, int32_t icon);
+
 // Expands environment references ("%TEMP%"); source and destination may be
 // the same buffer. Always null.
 ErrorBlock *env_expand(const char *source, char *destination, int32_t capacity);

@@ -16,6 +16,25 @@ enum : int32_t {
   KEY_WIN = 0x10000000,
 };
 
+// Which field of which toolkit window has the focus, and its selection (in
+// characters; -1 when the field reports none). icon is -1 for the window
+// itself; window is null when the focus is outside the toolkit's windows.
+struct CaretBlock {
+  HWND window;
+  int32_t icon;
+  int32_t x, y, height;  // carried for callers
+  int32_t sel_start, sel_end;
+};
+
+void caret_get(CaretBlock *caret);
+// Gives the focus to the window (icon -1) or to its field, and sets an edit
+// field's or combo box's selection.
+ErrorBlock *caret_set(const CaretBlock *caret);
+
+// Before a press is handled: a pane (WF_PANE) that has the focus hands it to
+// the window it belongs to.
+ErrorBlock *focus_on_click(HWND window);
+
 // Offers the key or character message to the EV_KEY handlers of its window.
 // 0 when a handler claimed it, 1 otherwise (and at once while the poll loop
 // redispatches a key-down the handlers have already seen).

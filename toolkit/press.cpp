@@ -3,6 +3,7 @@
 #include "gadgets/coords.h"
 #include "services/sys.h"
 #include "services/sys_win32.h"
+#include "toolkit/keys.h"
 #include "toolkit/task.h"
 
 namespace {
@@ -41,6 +42,7 @@ void finish_drag() {
 }
 
 void press(PointerBlock *block, int32_t buttons) {
+  error_report(focus_on_click(block->window));
   if (state == PRESS_DRAGGING) {
     finish_drag();
     return;
@@ -57,6 +59,7 @@ void press(PointerBlock *block, int32_t buttons) {
 }
 
 void double_click(PointerBlock *block, int32_t buttons) {
+  error_report(focus_on_click(block->window));
   if (state == PRESS_DRAGGING) finish_drag();
   if (state == PRESS_HELD) {
     state = PRESS_IDLE;
