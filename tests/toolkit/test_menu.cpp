@@ -173,4 +173,38 @@ TEST_F(Menus, TheTracersMenuChosenFromTheKeyboard) {
   DestroyWindow(window);
 }
 
+// Two submenus deep from the keyboard: Alt+S opens "Second", I its
+// "Inner", D chooses "Deep".
+TEST_F(Menus, AnItemTwoSubmenusDeepChosenFromTheKeyboard) {
+  static MenuRow rows[] = {
+      {1, "NESTED", nullptr, 0, 0, 0, on_select, on_open},
+      {2, nullptr, nullptr, 0, 1, 2, nullptr, nullptr},
+      {3, nullptr, nullptr, 0, 2, 2, nullptr, nullptr},
+      {-1, nullptr, nullptr, 0, 0, 0, nullptr, nullptr},
+  };
+  static MenuTableLink link;
+  ASSERT_EQ(menus_register(rows, &link), nullptr);
+  HWND window = CreateWindowExA(0, "Task", "menu", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 400,
+                                300, nullptr, nullptr, task_instance(), nullptr);
+  ASSERT_EQ(menu_attach(window, 1), nullptr);
+  SetForegroundWindow(window);
+  SetFocus(window);
+  test_pump();
+  key(VK_MENU, false);
+  key('S', false);
+  key('S', true);
+  key(VK_MENU, true);
+  for (WORD k : {WORD('I'), WORD('D')}) {
+    key(k, false);
+    key(k, true);
+  }
+  for (int i = 0; i < 20 && chosen.size() < 3; i++) {
+    test_pump();
+    Sleep(20);
+  }
+  EXPECT_EQ(chosen, (std::vector<std::string>{"open 2 -1", "open 2 2 -1", "select 2 2 103 -1"}));
+  SetMenu(window, nullptr);
+  DestroyWindow(window);
+}
+
 }  // namespace
