@@ -372,10 +372,8 @@ void exact_work_free(ExactWork *w) {
 ErrorBlock *exact_trace(TracerDocument *doc, const TraceSettings *settings, int32_t *cancelled) {
   int32_t cancelled_scan = 0;
   if (cancelled) *cancelled = 0;
-  if (!doc->bitmap || doc->bitmap->image_count < 1 || doc->bitmap->image.frame_count < 1)
-    return error_raise(ERR_NO_IMAGE);
-  const BitmapFrame *frame = &doc->bitmap->image.frame;
-  if (frame->bits > 8) return error_raise(ERR_TOO_MANY_COLOURS);
+  const BitmapFrame *frame = nullptr;
+  if (ErrorBlock *e = trace_frame(doc, &frame)) return e;
   TraceSettings defaults = {TRACE_ERROR_DEFAULT, nullptr};
   if (!settings) settings = &defaults;
   const TraceCallbacks *cb = settings->callbacks;

@@ -93,6 +93,10 @@ void trace_bitmap_loaded(TracerDocument *doc);
 //   null.
 ErrorBlock *trace_bitmap(TracerDocument *doc, const TraceSettings *settings, int32_t *cancelled);
 
+// The frame a trace reads: ERR_NO_IMAGE without a loaded picture,
+// ERR_TOO_MANY_COLOURS for one of more than 8 bits per pixel.
+ErrorBlock *trace_frame(const TracerDocument *doc, const BitmapFrame **frame);
+
 // ---------------------------------------------------------------------------
 // The work of one trace, shared with the boundary follower and open to tests.
 

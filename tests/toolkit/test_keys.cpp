@@ -57,18 +57,12 @@ class Keys : public testing::Test {
       Sleep(10);
     }
   }
-  void key(WORD vk, bool up) {
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = vk;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &input, sizeof input);
-  }
+
   void shift_a() {
-    key(VK_SHIFT, false);
-    key('A', false);
-    key('A', true);
-    key(VK_SHIFT, true);
+    test_key(VK_SHIFT, false);
+    test_key('A', false);
+    test_key('A', true);
+    test_key(VK_SHIFT, true);
     pump();
   }
   HWND window = nullptr, edit = nullptr, combo = nullptr;
@@ -94,8 +88,8 @@ TEST_F(Keys, EscapeInAFieldOfAWindowWithoutCancelIsTheKeyWithTheField) {
   SetFocus(edit);
   pump();
   keys_seen.clear();
-  key(VK_ESCAPE, false);
-  key(VK_ESCAPE, true);
+  test_key(VK_ESCAPE, false);
+  test_key(VK_ESCAPE, true);
   pump();
   EXPECT_EQ(keys_seen, (std::vector<std::string>{"55:1b"}));
 }

@@ -132,16 +132,31 @@ TEST_F(Menus, AttachingAnUnknownRowLeavesTheMenuBar) {
   DestroyWindow(window);
 }
 
-void key(WORD vk, bool up) {
-  INPUT input = {};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = vk;
-  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  SendInput(1, &input, sizeof input);
+// Attaches row 1 to a shown window, presses Alt with the first letter and
+// then the other letters, and answers what the menu functions heard.
+std::vector<std::string> choose_from_keyboard(const char *letters, size_t events) {
+  HWND window = CreateWindowExA(0, "Task", "menu", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 400,
+                                300, nullptr, nullptr, task_instance(), nullptr);
+  EXPECT_EQ(menu_attach(window, 1), nullptr);
+  SetForegroundWindow(window);
+  SetFocus(window);
+  test_pump();
+  test_key(VK_MENU, false);
+  for (const char *c = letters; *c; c++) {
+    test_key(static_cast<WORD>(*c), false);
+    test_key(static_cast<WORD>(*c), true);
+    if (c == letters) test_key(VK_MENU, true);
+  }
+  for (int i = 0; i < 20 && chosen.size() < events; i++) {
+    test_pump();
+    Sleep(20);
+  }
+  SetMenu(window, nullptr);
+  DestroyWindow(window);
+  return chosen;
 }
 
-// The tracer's menu bar driven from the keyboard: Alt, F, O chooses Open
-// Bitmap with the path of the File menu.
+// The tracer's menu bar: Alt+F, O chooses Open Bitmap in the File menu.
 TEST_F(Menus, TheTracersMenuChosenFromTheKeyboard) {
   static MenuRow rows[] = {
       {1, "MAIN", nullptr, 0, 0, 0, on_select, on_open},
@@ -152,29 +167,11 @@ TEST_F(Menus, TheTracersMenuChosenFromTheKeyboard) {
   };
   static MenuTableLink link;
   ASSERT_EQ(menus_register(rows, &link), nullptr);
-  HWND window = CreateWindowExA(0, "Task", "menu", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 400,
-                                300, nullptr, nullptr, task_instance(), nullptr);
-  ASSERT_EQ(menu_attach(window, 1), nullptr);
-  SetForegroundWindow(window);
-  SetFocus(window);
-  test_pump();
-  key(VK_MENU, false);
-  key('F', false);
-  key('F', true);
-  key(VK_MENU, true);
-  key('O', false);
-  key('O', true);
-  for (int i = 0; i < 20 && chosen.size() < 2; i++) {
-    test_pump();
-    Sleep(20);
-  }
-  EXPECT_EQ(chosen, (std::vector<std::string>{"open 0 -1", "select 0 40001 -1"}));
-  SetMenu(window, nullptr);
-  DestroyWindow(window);
+  EXPECT_EQ(choose_from_keyboard("FO", 2),
+            (std::vector<std::string>{"open 0 -1", "select 0 40001 -1"}));
 }
 
-// Two submenus deep from the keyboard: Alt+S opens "Second", I its
-// "Inner", D chooses "Deep".
+// Two submenus deep: Alt+S opens "Second", I its "Inner", D chooses "Deep".
 TEST_F(Menus, AnItemTwoSubmenusDeepChosenFromTheKeyboard) {
   static MenuRow rows[] = {
       {1, "NESTED", nullptr, 0, 0, 0, on_select, on_open},
@@ -184,27 +181,8 @@ TEST_F(Menus, AnItemTwoSubmenusDeepChosenFromTheKeyboard) {
   };
   static MenuTableLink link;
   ASSERT_EQ(menus_register(rows, &link), nullptr);
-  HWND window = CreateWindowExA(0, "Task", "menu", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 400,
-                                300, nullptr, nullptr, task_instance(), nullptr);
-  ASSERT_EQ(menu_attach(window, 1), nullptr);
-  SetForegroundWindow(window);
-  SetFocus(window);
-  test_pump();
-  key(VK_MENU, false);
-  key('S', false);
-  key('S', true);
-  key(VK_MENU, true);
-  for (WORD k : {WORD('I'), WORD('D')}) {
-    key(k, false);
-    key(k, true);
-  }
-  for (int i = 0; i < 20 && chosen.size() < 3; i++) {
-    test_pump();
-    Sleep(20);
-  }
-  EXPECT_EQ(chosen, (std::vector<std::string>{"open 2 -1", "open 2 2 -1", "select 2 2 103 -1"}));
-  SetMenu(window, nullptr);
-  DestroyWindow(window);
+  EXPECT_EQ(choose_from_keyboard("SID", 3),
+            (std::vector<std::string>{"open 2 -1", "open 2 2 -1", "select 2 2 103 -1"}));
 }
 
 }  // namespace

@@ -49,13 +49,7 @@ class Windows : public testing::Test {
     ASSERT_EQ(template_register(window_rows, &link), nullptr);
     calls.clear();
   }
-  void TearDown() override {
-    while (handler_count() > 0) {
-      const HandlerEntry *entry = handler_entry(0);
-      handler_remove_stored(entry->kind, entry->qualifier, entry->handle, entry->user,
-                            entry->handler, nullptr);
-    }
-  }
+  void TearDown() override { test_remove_all_handlers(); }
 };
 
 TEST_F(Windows, ARecordIsMadeForEveryTaskWindowAndOnlyForThose) {

@@ -25,14 +25,6 @@ class WindowOps : public testing::Test {
   HWND window = nullptr;
 };
 
-void mouse(DWORD flags) {
-  INPUT input = {};
-  input.type = INPUT_MOUSE;
-  input.mi.dwFlags = flags;
-  SendInput(1, &input, sizeof input);
-  test_pump();
-}
-
 TEST_F(WindowOps, ThePointerNamesTheWindowAndTheGadgetUnderIt) {
   ASSERT_EQ(window_open_centred(window, 0), nullptr);
   test_pump();
@@ -52,16 +44,16 @@ TEST_F(WindowOps, ThePointerNamesTheWindowAndTheGadgetUnderIt) {
   POINT empty = {2, client.bottom - 2};
   ClientToScreen(window, &empty);
   SetCursorPos(empty.x, empty.y);
-  mouse(MOUSEEVENTF_RIGHTDOWN);
+  test_mouse(MOUSEEVENTF_RIGHTDOWN);
   ASSERT_EQ(pointer_read(&p), nullptr);
   EXPECT_EQ(p.window, window);
   EXPECT_EQ(p.icon, -1);
   EXPECT_EQ(p.buttons, 1);
-  mouse(MOUSEEVENTF_LEFTDOWN);
+  test_mouse(MOUSEEVENTF_LEFTDOWN);
   ASSERT_EQ(pointer_read(&p), nullptr);
   EXPECT_EQ(p.buttons, 4) << "the left button wins";
-  mouse(MOUSEEVENTF_LEFTUP);
-  mouse(MOUSEEVENTF_RIGHTUP);
+  test_mouse(MOUSEEVENTF_LEFTUP);
+  test_mouse(MOUSEEVENTF_RIGHTUP);
 }
 
 TEST_F(WindowOps, CentredWindowsCascadeByScrollBarSizes) {

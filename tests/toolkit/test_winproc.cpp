@@ -51,15 +51,6 @@ void add(typename HandlerOf<Kind>::Fn fn, HWND window, intptr_t user = 0) {
   ASSERT_EQ(e, nullptr) << e->text;
 }
 
-// Real input through the system's input queue.
-void mouse(DWORD flags) {
-  INPUT input = {};
-  input.type = INPUT_MOUSE;
-  input.mi.dwFlags = flags;
-  ASSERT_EQ(SendInput(1, &input, sizeof input), 1u);
-  test_pump();
-}
-
 void move_to(HWND window, int x, int y) {
   POINT p = {x, y};
   ClientToScreen(window, &p);
@@ -80,19 +71,15 @@ class Pointer : public testing::Test {
     seen.clear();
   }
   void TearDown() override {
-    while (handler_count() > 0) {
-      const HandlerEntry *entry = handler_entry(0);
-      handler_remove_stored(entry->kind, entry->qualifier, entry->handle, entry->user,
-                            entry->handler, nullptr);
-    }
+    test_remove_all_handlers();
     drag_cancel();
   }
   HWND window = nullptr;
 };
 
 TEST_F(Pointer, APressAndReleaseIsOneClick) {
-  mouse(MOUSEEVENTF_LEFTDOWN);
-  mouse(MOUSEEVENTF_LEFTUP);
+  test_mouse(MOUSEEVENTF_LEFTDOWN);
+  test_mouse(MOUSEEVENTF_LEFTUP);
   EXPECT_EQ(seen, (std::vector<std::string>{"click 4"}));
   ASSERT_EQ(clicks.size(), 1u);
   POINT p = {50, 60};
@@ -106,10 +93,10 @@ TEST_F(Pointer, APressAndReleaseIsOneClick) {
 }
 
 TEST_F(Pointer, AMovementWhileHeldStartsADragAtThePress) {
-  mouse(MOUSEEVENTF_RIGHTDOWN);
+  test_mouse(MOUSEEVENTF_RIGHTDOWN);
   move_to(window, 90, 100);
   move_to(window, 120, 110);
-  mouse(MOUSEEVENTF_RIGHTUP);
+  test_mouse(MOUSEEVENTF_RIGHTUP);
   EXPECT_EQ(seen, (std::vector<std::string>{"click 1", "click 16", "pointer"}));
   ASSERT_EQ(clicks.size(), 2u);
   EXPECT_EQ(clicks[1].x, clicks[0].x) << "the drag start carries the press's position";
@@ -117,10 +104,10 @@ TEST_F(Pointer, AMovementWhileHeldStartsADragAtThePress) {
 }
 
 TEST_F(Pointer, ADoubleClickFollowsTheClickOfItsFirstPress) {
-  mouse(MOUSEEVENTF_LEFTDOWN);
-  mouse(MOUSEEVENTF_LEFTUP);
-  mouse(MOUSEEVENTF_LEFTDOWN);
-  mouse(MOUSEEVENTF_LEFTUP);
+  test_mouse(MOUSEEVENTF_LEFTDOWN);
+  test_mouse(MOUSEEVENTF_LEFTUP);
+  test_mouse(MOUSEEVENTF_LEFTDOWN);
+  test_mouse(MOUSEEVENTF_LEFTUP);
   EXPECT_EQ(seen, (std::vector<std::string>{"click 4", "click 1024"}));
   EXPECT_EQ(press_state(), PRESS_IDLE);
 }
@@ -164,12 +151,12 @@ TEST_F(Pointer, ADragWhoseEndFailsReportsOnceAndEndsIdle) {
   end_calls = 0;
   boxes = 0;
   UINT_PTR timer = SetTimer(nullptr, 0, 50, box_closer);
-  mouse(MOUSEEVENTF_LEFTDOWN);
+  test_mouse(MOUSEEVENTF_LEFTDOWN);
   move_to(window, 80, 60);
   EXPECT_EQ(press_state(), PRESS_DRAGGING);
   EXPECT_EQ(GetCapture(), window);
   move_to(window, 120, 60);
-  mouse(MOUSEEVENTF_LEFTUP);
+  test_mouse(MOUSEEVENTF_LEFTUP);
   KillTimer(nullptr, timer);
   EXPECT_EQ(seen, (std::vector<std::string>{"click 4", "click 64"}));
   EXPECT_EQ(end_calls, 1);
@@ -188,11 +175,11 @@ TEST_F(Pointer, ACancelledDragNeverCallsItsEndFunction) {
   handler_remove<EV_CLICK>(0, reinterpret_cast<intptr_t>(window), 0, on_click, nullptr);
   add<EV_CLICK>(start_split_drag, window);
   end_calls = 0;
-  mouse(MOUSEEVENTF_LEFTDOWN);
+  test_mouse(MOUSEEVENTF_LEFTDOWN);
   move_to(window, 80, 60);
   ASSERT_EQ(press_state(), PRESS_DRAGGING);
   EXPECT_EQ(drag_cancel(), nullptr);
-  mouse(MOUSEEVENTF_LEFTUP);
+  test_mouse(MOUSEEVENTF_LEFTUP);
   EXPECT_EQ(end_calls, 0);
   EXPECT_EQ(press_state(), PRESS_IDLE);
 }
@@ -206,13 +193,7 @@ ErrorBlock *count_paint(const WinMessage *, intptr_t, int32_t *claimed, intptr_t
 
 class Messages : public testing::Test {
  protected:
-  void TearDown() override {
-    while (handler_count() > 0) {
-      const HandlerEntry *entry = handler_entry(0);
-      handler_remove_stored(entry->kind, entry->qualifier, entry->handle, entry->user,
-                            entry->handler, nullptr);
-    }
-  }
+  void TearDown() override { test_remove_all_handlers(); }
 };
 
 TEST_F(Messages, PaintWithoutRedrawHandlersIsValidated) {

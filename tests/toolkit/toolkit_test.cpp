@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gadgets/template.h"
+#include "toolkit/handlers.h"
 #include "toolkit/task.h"
 
 namespace {
@@ -62,5 +63,29 @@ void test_pump() {
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&m);
     DispatchMessageA(&m);
+  }
+}
+
+void test_mouse(DWORD flags) {
+  INPUT input = {};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  SendInput(1, &input, sizeof input);
+  test_pump();
+}
+
+void test_key(WORD vk, bool up) {
+  INPUT input = {};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = vk;
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &input, sizeof input);
+}
+
+void test_remove_all_handlers() {
+  while (handler_count() > 0) {
+    const HandlerEntry *entry = handler_entry(0);
+    handler_remove_stored(entry->kind, entry->qualifier, entry->handle, entry->user, entry->handler,
+                          nullptr);
   }
 }

@@ -26,4 +26,12 @@ void test_destroy_windows();
 // Dispatches every message waiting for this thread, without the poll loop.
 void test_pump();
 
+// Real input through the system's input queue: a mouse button change (then
+// the messages are pumped), and a key going down or up.
+void test_mouse(DWORD flags);
+void test_key(WORD vk, bool up);
+
+// Takes every handler out of the table.
+void test_remove_all_handlers();
+
 #endif
