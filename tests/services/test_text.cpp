@@ -30,13 +30,13 @@ TEST(Text, BoundedCopiesCutAndReport) {
       EXPECT_EQ(out[c.size], 'X') << "wrote past the destination";
     }
   }
-  // The unchecked variant reports under its own name; the message itself is
-  // the bare token, as the messages file has no EMAXSTRING.
+  // The unchecked variant fails the same way; the text comes from the
+  // messages file, since a path too long for its buffer reaches the user.
   char out[3];
   ErrorBlock *e = xzstrncpyu(out, "abc", sizeof out);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, 30);
-  EXPECT_STREQ(e->text, "EMAXSTRING");
+  EXPECT_STREQ(e->text, "A name or text is too long.");
   text_copy_bounded(out, "abc", sizeof out);
   EXPECT_STREQ(out, "ab");
 }
