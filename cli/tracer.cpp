@@ -7,7 +7,7 @@
 #include "engine/exact.h"
 #include "engine/fitpool.h"
 #include "engine/render.h"
-#include "engine/speckle.h"
+#include "engine/smallregions.h"
 #include "engine/trace.h"
 #include "formats/bmp.h"
 #include "formats/emf.h"

@@ -8,7 +8,7 @@
 
 #include "engine/exact.h"
 #include "engine/fit.h"
-#include "engine/speckle.h"
+#include "engine/smallregions.h"
 #include "engine/trace.h"
 #include "formats/bitmap.h"
 #include "services/memblock.h"

@@ -1,7 +1,7 @@
-// The speckle filter: before a trace, regions too small to be worth a path
-// (scanner noise, dithering dots) are merged into their surroundings.
-#ifndef ZARIR_ENGINE_SPECKLE_H
-#define ZARIR_ENGINE_SPECKLE_H
+// Small regions merged away before a trace: regions too small to be worth a
+// path (scanner noise, dithering dots) take the colour of their surroundings.
+#ifndef ZARIR_ENGINE_SMALLREGIONS_H
+#define ZARIR_ENGINE_SMALLREGIONS_H
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "engine/speckle.h"
+#include "engine/smallregions.h"
 
 #include "services/memblock.h"
 
