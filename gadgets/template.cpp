@@ -6,6 +6,7 @@
 #include "gadgets/abx.h"
 #include "gadgets/winops.h"
 #include "services/memblock.h"
+#include "services/sys.h"
 #include "services/sys_win32.h"
 #include "services/text.h"
 #include "toolkit/task.h"
@@ -32,15 +33,10 @@ void push_table(TemplateTableLink *link) {
   table_list = link;
 }
 
-// Finds, loads and locks the dialog resource `name`.
+// The bytes of the dialog resource `name`.
 ErrorBlock *load_template(const char *name, const void **data) {
-  HMODULE module = task_instance();
-  HRSRC found;
-  HGLOBAL loaded;
-  if (ErrorBlock *e = sys_find_resource(module, name, RT_DIALOG, &found)) return e;
-  if (ErrorBlock *e = sys_load_resource(module, found, &loaded)) return e;
-  *data = sys_lock_resource(loaded);
-  return nullptr;
+  uint32_t size;
+  return sys_resource_data(name, reinterpret_cast<const char *>(RT_DIALOG), data, &size);
 }
 
 // The rows of the program-wide table and the error that stopped the

@@ -1,5 +1,6 @@
 #include "toolkit/menu.h"
 
+#include "services/sys.h"
 #include "services/sys_win32.h"
 #include "toolkit/task.h"
 
@@ -19,12 +20,12 @@ MenuRow *find_row(Match match) {
 }
 
 ErrorBlock *load_menu(const char *name, HMENU *menu) {
-  HMODULE module = task_instance();
-  HRSRC found;
-  HGLOBAL loaded;
-  if (ErrorBlock *e = sys_find_resource(module, name, RT_MENU, &found)) return e;
-  if (ErrorBlock *e = sys_load_resource(module, found, &loaded)) return e;
-  return sys_load_menu_indirect(sys_lock_resource(loaded), menu);
+  const void *data;
+  uint32_t size;
+  if (ErrorBlock *e =
+          sys_resource_data(name, reinterpret_cast<const char *>(RT_MENU), &data, &size))
+    return e;
+  return sys_load_menu_indirect(data, menu);
 }
 
 // The number of set bits of mask below bit `position` (bits 0 to 31).
