@@ -26,14 +26,15 @@ PointerBlock block_of(const WinMessage *m) {
 
 // The drag is over: the state and the end function are cleared first, so the
 // capture change that ReleaseCapture causes finds nothing left to end and the
-// end function runs exactly once.
-void finish_drag() {
+// end function runs exactly once. `release` is false when the capture has
+// already gone elsewhere.
+void finish_drag(bool release = true) {
   DragEndFn end = end_function;
   intptr_t data1 = end_data1, data2 = end_data2;
   end_function = nullptr;
   state = PRESS_IDLE;
   drag_window = nullptr;
-  ReleaseCapture();
+  if (release) ReleaseCapture();
   int32_t box[4] = {0, 0, 0, 0};
   dragbox_end(box);
   if (end) {
@@ -120,16 +121,7 @@ LRESULT press_capture_changed(HWND window) {
   if (state == PRESS_DRAGGING && window == drag_window) {
     // The capture went elsewhere (another program, a system menu): the drag
     // ends here, once.
-    DragEndFn end = end_function;
-    intptr_t data1 = end_data1, data2 = end_data2;
-    end_function = nullptr;
-    state = PRESS_IDLE;
-    drag_window = nullptr;
-    int32_t box[4] = {0, 0, 0, 0};
-    dragbox_end(box);
-    if (end) {
-      if (ErrorBlock *e = end(data1, data2, box)) error_report(e);
-    }
+    finish_drag(false);
     return 0;
   }
   if (state == PRESS_HELD) {
