@@ -29,3 +29,29 @@ int32_t message_send(int32_t action) {
   message_deliver(&block);
   return 0;
 }
+
+ErrorBlock *load_file_now(const char *path, int32_t type, intptr_t extra, int32_t *handled) {
+  if (handled) *handled = 0;
+  ErrorBlock *failure = nullptr;
+  int32_t loaded =
+      handlers_walk(EV_LOAD, HANDLER_ANY, type, HANDLER_ANY, true, [&](const HandlerEntry &e) {
+        failure = handler_as<EV_LOAD>(e)(path, type, 0, extra);
+        return true;
+      });
+  if (loaded == 0) return nullptr;
+  if (handled) *handled = 1;
+  if (failure) return failure;
+  handlers_walk(EV_LOAD_DONE, HANDLER_ANY, type, HANDLER_ANY, true, [&](const HandlerEntry &e) {
+    failure = handler_as<EV_LOAD_DONE>(e)(0);
+    return true;
+  });
+  return failure;
+}
+
+ErrorBlock *register_load(int32_t type, LoadEventFn handler) {
+  return handler_add<EV_LOAD>(0, type, 0, handler, nullptr);
+}
+
+ErrorBlock *register_load_done(int32_t type, LoadDoneEventFn handler) {
+  return handler_add<EV_LOAD_DONE>(0, type, 0, handler, nullptr);
+}

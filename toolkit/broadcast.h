@@ -40,4 +40,13 @@ int32_t message_deliver(MessageBlock *message);
 // Delivers a block whose only meaningful field is the action. Always 0.
 int32_t message_send(int32_t action);
 
+// Loading a file through the handler registered for its type: the first
+// EV_LOAD handler of the type is called with (path, type, 0, extra) and, when
+// it succeeds, the first EV_LOAD_DONE handler of the type with 0. *handled
+// (if asked) says whether a load handler was found. The first error, else
+// null; null as well when no handler knows the type.
+ErrorBlock *load_file_now(const char *path, int32_t type, intptr_t extra, int32_t *handled);
+ErrorBlock *register_load(int32_t type, LoadEventFn handler);
+ErrorBlock *register_load_done(int32_t type, LoadDoneEventFn handler);
+
 #endif

@@ -1,0 +1,117 @@
+// The tracer program: its one picture and tracing, the main window with the
+// bitmap and vector panes, and the commands of its menu bar.
+//
+// Owned here for the whole run: the application record below (the bitmap and
+// the vector image inside its document are replaced as wholes by a load or a
+// trace) and the three windows, which live until the process ends.
+#ifndef ZARIR_APP_APP_H
+#define ZARIR_APP_APP_H
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "engine/trace.h"
+#include "services/error.h"
+#include "toolkit/handlers.h"
+#include "toolkit/window.h"
+
+enum {
+  DIVIDER_MIN = 3276,   // 5 % of the main window's width, in 1/65536
+  DIVIDER_MAX = 62259,  // 95 %
+  DIVIDER_GAP_PX = 2,   // the divider reaches this far either side of the split
+};
+
+// Template tags of the tracer's windows.
+enum {
+  TEMPLATE_CONFIRM = 1,
+  TEMPLATE_INFO = 3,
+  TEMPLATE_MAIN = 256,
+  TEMPLATE_BITMAP = 257,
+  TEMPLATE_VECTOR = 258,
+  TEMPLATE_IMAGEINFO = 259,
+  TEMPLATE_ZOOM = 260,
+  TEMPLATE_SETTINGS = 261,
+};
+
+// Menu command ids of the main window's bar.
+enum {
+  CMD_OPEN_BITMAP = 40001,
+  CMD_SAVE_VECTOR = 40002,
+  CMD_EXIT = 40003,
+  CMD_DO_ZARIR = 40004,
+  CMD_IMAGE_INFO = 40005,
+  CMD_ABOUT = 40006,
+  CMD_ZOOM = 40007,
+  CMD_SETTINGS = 40008,
+  CMD_HELP = 40009,
+};
+
+struct AppState {
+  TracerDocument doc;    // the bitmap and the vector image
+  int32_t bitmap_width;  // pixels
+  int32_t bitmap_height;
+  int32_t picture_width;   // W: the bitmap's size in toolkit units
+  int32_t picture_height;  // H
+  int32_t zoom_numerator;  // the panes show W x n / d by H x n / d
+  int32_t zoom_denominator;
+  double error_setting;  // fraction of a pixel
+  int32_t divider;       // the split, in 1/65536 of the main window's width
+  int32_t save_choice;   // the save dialog's current choice
+  bool tracing;          // a trace is running: no other command starts
+  HWND main;
+  HWND bitmap_pane;
+  HWND vector_pane;
+  HWND image_info;
+  HWND zoom;
+  HWND settings;
+};
+
+extern AppState app;
+
+// Start-up; never returns.
+[[noreturn]] void tracer_main(int argc, char **argv);
+
+// Registers the application's error, template, menu and file-type tables and
+// its interactive help, stopping at the first failure.
+ErrorBlock *app_register_tables();
+
+// The application record as the program starts.
+void app_reset();
+
+ErrorBlock *create_main_windows();
+ErrorBlock *layout_panes(HWND main, intptr_t user, const OpenBlock *open);
+ErrorBlock *layout_panes_state(const WindowState *main_state);
+ErrorBlock *draw_bitmap_pane(HWND window, intptr_t user);
+ErrorBlock *draw_vector_pane(HWND window, intptr_t user);
+ErrorBlock *draw_new_paths(const PathList *list, int32_t first_word);
+ErrorBlock *divider_drag_end(intptr_t window, intptr_t user, const int32_t *box);
+
+// Commands.
+ErrorBlock *tracer_menu_select(const int32_t *path, HWND window);
+ErrorBlock *load_bitmap(const char *path);
+ErrorBlock *cmd_open_bitmap(HWND owner);
+ErrorBlock *cmd_save_vector(HWND owner);
+ErrorBlock *cmd_do_zarir();
+// Saves the vector image as an Enhanced Metafile recorded for the screen.
+ErrorBlock *save_vector_file(const char *path);
+
+// The Zarir and Help menus' windows.
+ErrorBlock *image_info_open(HWND owner);
+ErrorBlock *zoom_open(HWND owner);
+ErrorBlock *settings_open(HWND owner);
+ErrorBlock *cmd_help(HWND owner);
+ErrorBlock *cmd_about(HWND owner);
+
+// The zoom of both panes: their work areas follow and they are redrawn.
+ErrorBlock *zoom_set(int32_t numerator, int32_t denominator);
+// Fits the picture's longer side into the narrower pane; nothing without a
+// bitmap or when that side is empty.
+ErrorBlock *zoom_fit();
+
+// The Escape key ends a running trace; keys typed ahead stay queued. Open to
+// tests, which replace it.
+typedef int32_t (*CancelCheckFn)(void *user);
+void app_set_cancel_check(CancelCheckFn check);
+
+#endif

@@ -1,0 +1,249 @@
+// Start-up, the main window, its two panes and the divider between them.
+#include <clocale>
+
+#include "app/app.h"
+#include "engine/fit.h"
+#include "engine/render.h"
+#include "formats/draw.h"
+#include "gadgets/coords.h"
+#include "gadgets/dragbox.h"
+#include "gadgets/pointer.h"
+#include "gadgets/template.h"
+#include "gadgets/units.h"
+#include "gadgets/winops.h"
+#include "services/filetype.h"
+#include "toolkit/broadcast.h"
+#include "toolkit/menu.h"
+#include "toolkit/press.h"
+#include "toolkit/redraw.h"
+#include "toolkit/scroll.h"
+#include "toolkit/task.h"
+
+AppState app;
+
+namespace {
+
+ErrorBlock *quit_message(MessageBlock *, int32_t *) {
+  service_broadcast(SERVICE_APP_EXIT, 0, 0);
+  ExitProcess(0);
+}
+
+ErrorBlock *close_main(HWND, intptr_t) {
+  task_quit(0);
+  return nullptr;
+}
+
+// Dropped files: bitmaps are loaded like Open Bitmap, anything else declined.
+// A drop during a trace is declined as well: the trace owns the picture.
+ErrorBlock *drop_query(const char *, int32_t type, PointerBlock *, intptr_t, int32_t *claimed) {
+  *claimed = type == FILETYPE_BITMAP && !app.tracing;
+  return nullptr;
+}
+
+ErrorBlock *drop_load(const char *path, int32_t, intptr_t, int32_t) { return load_bitmap(path); }
+
+ErrorBlock *drop_done(intptr_t) { return nullptr; }
+
+ErrorBlock *register_drops(HWND window) {
+  if (ErrorBlock *e = register_drop_query(window, 0, drop_query)) return e;
+  if (ErrorBlock *e = register_drop_load(window, 0, drop_load)) return e;
+  return register_drop_done(window, 0, drop_done);
+}
+
+// The divider is the main window's own client area between the panes.
+bool over_divider(HWND main) {
+  POINT at;
+  GetCursorPos(&at);
+  ScreenToClient(main, &at);
+  RECT client;
+  GetClientRect(main, &client);
+  if (!PtInRect(&client, at)) return false;
+  return ChildWindowFromPointEx(main, at, CWP_SKIPINVISIBLE) == main;
+}
+
+ErrorBlock *main_cursor(HWND window, intptr_t, PointerBlock *, intptr_t *result) {
+  if (!over_divider(window)) return nullptr;
+  *result = 1;
+  return pointer_set(POINTER_PROGRAM, "splith", nullptr);
+}
+
+ErrorBlock *main_click(HWND window, intptr_t, PointerBlock *pointer) {
+  if (pointer->buttons != BUTTON_DRAG_LEFT || app.tracing) return nullptr;
+  WindowState state;
+  if (ErrorBlock *e = window_get_state(window, &state)) return e;
+  DragBlock drag = {};
+  drag.window = window;
+  drag.type = DRAG_SPLIT_BAR;
+  drag.x0 = drag.x1 = pointer->x;
+  drag.y0 = state.y0;
+  drag.y1 = state.y1;
+  drag.parent[0] = state.x0;
+  drag.parent[1] = state.y0;
+  drag.parent[2] = state.x1;
+  drag.parent[3] = state.y1;
+  if (ErrorBlock *e = drag_start(&drag)) return e;
+  drag_on_end((intptr_t)window, 0, divider_drag_end);
+  return nullptr;
+}
+
+// Opens a pane over a box of the main window in pixels, keeping its scroll
+// offsets and its place in the stacking order.
+ErrorBlock *open_pane(HWND pane, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  WindowState state;
+  if (ErrorBlock *e = window_get_state(pane, &state)) return e;
+  state.x0 = px_to_units_x(x0);
+  state.x1 = px_to_units_x(x1 < x0 ? x0 : x1);
+  state.y0 = px_to_units_y(y0);
+  state.y1 = px_to_units_y(y1);
+  state.behind = BEHIND_KEEP;
+  return window_open_outline(&state);
+}
+
+// The picture's size on screen at the current zoom.
+int32_t zoomed(int32_t size) { return muldiv(size, app.zoom_numerator, app.zoom_denominator); }
+
+// Draws the vector image from a word on into the rectangles of a redraw or
+// update that has started.
+ErrorBlock *vector_loop(RedrawBlock *block, int32_t more, const PathList *list, int32_t first) {
+  int32_t wz = zoomed(app.picture_width), hz = zoomed(app.picture_height);
+  while (more) {
+    if (list)
+      pl_render(block->x0 - block->scroll_x, block->y1 - block->scroll_y - hz, wz, hz, list, first);
+    if (ErrorBlock *e = redraw_next(block, &more)) return e;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void app_reset() {
+  app = AppState();
+  app.zoom_numerator = 1;
+  app.zoom_denominator = 1;
+  app.error_setting = TRACE_ERROR_DEFAULT;
+  app.divider = 32768;
+}
+
+ErrorBlock *layout_panes_state(const WindowState *main_state) {
+  int32_t x0 = units_to_px_x(main_state->x0), x1 = units_to_px_x(main_state->x1);
+  int32_t y0 = units_to_px_y(main_state->y0), y1 = units_to_px_y(main_state->y1);
+  int32_t split = x0 + (int32_t)(((int64_t)(x1 - x0) * app.divider) / 65536);
+  ErrorBlock *e = open_pane(app.bitmap_pane, x0, y0, split - DIVIDER_GAP_PX, y1);
+  ErrorBlock *e2 = open_pane(app.vector_pane, split + DIVIDER_GAP_PX, y0, x1, y1);
+  return e ? e : e2;
+}
+
+ErrorBlock *layout_panes(HWND, intptr_t, const OpenBlock *open) {
+  return layout_panes_state(&open->state);
+}
+
+ErrorBlock *divider_drag_end(intptr_t window, intptr_t, const int32_t *box) {
+  WindowState state;
+  if (ErrorBlock *e = window_get_state((HWND)window, &state)) return e;
+  if (state.x1 > state.x0) {
+    int32_t fraction = muldiv(box[0] - state.x0, 65536, state.x1 - state.x0);
+    if (fraction < DIVIDER_MIN) fraction = DIVIDER_MIN;
+    if (fraction > DIVIDER_MAX) fraction = DIVIDER_MAX;
+    app.divider = fraction;
+  }
+  return layout_panes_state(&state);
+}
+
+ErrorBlock *draw_bitmap_pane(HWND window, intptr_t) {
+  RedrawBlock block = {};
+  block.window = window;
+  int32_t more;
+  if (ErrorBlock *e = redraw_start(&block, &more)) return e;
+  int32_t wz = zoomed(app.picture_width), hz = zoomed(app.picture_height);
+  while (more) {
+    if (app.doc.bitmap)
+      bitmap_draw(&app.doc.bitmap->image.frame, block.x0 - block.scroll_x,
+                  block.y1 - block.scroll_y - hz, wz, -hz);
+    if (ErrorBlock *e = redraw_next(&block, &more)) return e;
+  }
+  return nullptr;
+}
+
+ErrorBlock *draw_vector_pane(HWND window, intptr_t) {
+  RedrawBlock block = {};
+  block.window = window;
+  int32_t more;
+  if (ErrorBlock *e = redraw_start(&block, &more)) return e;
+  return vector_loop(&block, more, app.doc.vector, 0);
+}
+
+ErrorBlock *draw_new_paths(const PathList *list, int32_t first_word) {
+  WindowState state;
+  if (ErrorBlock *e = window_get_state(app.vector_pane, &state)) return e;
+  // The visible area in work-area coordinates: the screen box less the
+  // offset at which the work area's origin shows.
+  RedrawBlock block = {};
+  block.window = app.vector_pane;
+  int32_t dx = state.x0 - state.scroll_x, dy = state.y1 - state.scroll_y;
+  block.x0 = state.x0 - dx;
+  block.y0 = state.y0 - dy;
+  block.x1 = state.x1 - dx;
+  block.y1 = state.y1 - dy;
+  int32_t more;
+  if (ErrorBlock *e = update_start(&block, &more)) return e;
+  return vector_loop(&block, more, list, first_word);
+}
+
+ErrorBlock *create_main_windows() {
+  ErrorBlock *e = template_create(TEMPLATE_MAIN, nullptr, nullptr, &app.main);
+  if (!app.main) return e;
+  ErrorBlock *e2 = template_create(TEMPLATE_BITMAP, nullptr, app.main, &app.bitmap_pane);
+  if (!e) e = e2;
+  e2 = template_create(TEMPLATE_VECTOR, nullptr, app.main, &app.vector_pane);
+  if (!e) e = e2;
+  if (!app.bitmap_pane || !app.vector_pane) return e;
+
+  const struct {
+    HWND pane;
+    WindowEventFn draw;
+  } panes[] = {{app.bitmap_pane, draw_bitmap_pane}, {app.vector_pane, draw_vector_pane}};
+  for (const auto &p : panes) {
+    if (!e) e = window_set_background(p.pane, 2);
+    if (!e) e = window_set_flags(p.pane, WF_NO_MOVE, 0);
+    if (!e) e = register_redraw(p.draw, p.pane, 0);
+    if (!e) e = register_drops(p.pane);
+  }
+  if (!e) e = menu_attach(app.main, 1);
+  if (!e) e = register_close(close_main, app.main, 0);
+  if (!e) e = register_open(layout_panes, app.main, 0);
+  if (!e) e = register_drops(app.main);
+  if (!e) e = register_click(main_click, app.main, 0);
+  if (!e) e = register_cursor(main_cursor, app.main, 0);
+  if (e) return e;
+
+  if (ErrorBlock *e3 = window_open_centred(app.main, 0)) return e3;
+  WindowState state;
+  if (ErrorBlock *e3 = window_get_state(app.main, &state)) return e3;
+  if (ErrorBlock *e3 = layout_panes_state(&state)) return e3;
+  SetActiveWindow(app.main);
+  return nullptr;
+}
+
+void tracer_main(int, char **) {
+  setlocale(LC_ALL, ".1252");
+  app_reset();
+  if (ErrorBlock *e = task_init("Zarir", "Zarir", "!Zarir", nullptr, 0, nullptr)) {
+    error_report(e);
+    ExitProcess(0);
+  }
+  ErrorBlock *e = app_register_tables();
+  if (!e) e = register_message(quit_message, MESSAGE_QUIT);
+  if (!e) {
+    fit_init_angles();
+    service_broadcast(SERVICE_APP_READY, 0, 0);
+    e = create_main_windows();
+  }
+  if (e) {
+    error_report(e);
+    service_broadcast(SERVICE_APP_EXIT, 0, 0);
+    ExitProcess(0);
+  }
+  task_poll_forever();
+}
+
+int app_main(int argc, char **argv) { tracer_main(argc, argv); }
