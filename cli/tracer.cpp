@@ -40,13 +40,18 @@ const char USAGE[] =
     "                     placed exactly\n"
     "  --filter-speckle N merge regions of fewer than N pixels into the neighbour\n"
     "                     they share the longest border with (default 0: none)\n"
+    "  --display W,H,WMM,HMM,DPIX,DPIY\n"
+    "                     record the EMF for this display (pixels, millimetres,\n"
+    "                     dots per inch) instead of the 96 dpi model, as the\n"
+    "                     tracer window does for its screen\n"
     "  --info             show the size, memory, resolution and colours; no tracing\n"
     "  --timing           show the time spent reading, tracing and writing\n"
     "  --help             show this help\n"
     "  --version          show the version\n"
     "\n"
-    "Pictures are recorded for a display of exactly 96 dots per inch, so the\n"
-    "files are the same on every platform. Exit status: 0 when every input was\n"
+    "Pictures are recorded for a display of exactly 96 dots per inch unless\n"
+    "--display names another, so the files are the same on every platform.\n"
+    "Exit status: 0 when every input was\n"
     "done, 1 otherwise.\n";
 
 enum Format { FORMAT_EMF, FORMAT_SVG, FORMAT_PATHLIST };
@@ -64,7 +69,23 @@ struct Options {
   int32_t threads = 0;  // 0: one per processor
   bool exact = false;
   int32_t speckle_px = 0;
+  EmfDisplay display = emf_model_display;
 };
+
+// Six whole numbers from 1 to 1000000 separated by commas.
+bool parse_display(const char *v, EmfDisplay *display) {
+  long n[6];
+  int used = 0;
+  if (sscanf(v, "%ld,%ld,%ld,%ld,%ld,%ld%n", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &used) !=
+          6 ||
+      v[used] != '\0')
+    return false;
+  for (long x : n)
+    if (x < 1 || x > 1000000) return false;
+  *display = EmfDisplay{(int32_t)n[0], (int32_t)n[1], (int32_t)n[2],
+                        (int32_t)n[3], (int32_t)n[4], (int32_t)n[5]};
+  return true;
+}
 
 void report(FILE *err, const char *file, const ErrorBlock *e) {
   char text[ERROR_TEXT_BYTES];
@@ -205,7 +226,7 @@ bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *
       }
     }
     if (path) {
-      const EmfDisplay *display = &emf_model_display;
+      const EmfDisplay *display = &o.display;
       int32_t w, h;
       emf_picture_size(frame.width, frame.height, frame.x_resolution, frame.y_resolution, display,
                        &w, &h);
@@ -305,7 +326,8 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
     } else if (!strcmp(a, "--exact")) {
       o.exact = true;
     } else if (!strcmp(a, "-o") || !strcmp(a, "--format") || !strcmp(a, "--error") ||
-               !strcmp(a, "--threads") || !strcmp(a, "--filter-speckle")) {
+               !strcmp(a, "--threads") || !strcmp(a, "--filter-speckle") ||
+               !strcmp(a, "--display")) {
       if (i + 1 >= argc) {
         fprintf(err, "zarir-trace: %s needs a value\n%s", a, USAGE);
         return 1;
@@ -327,6 +349,14 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
       } else if (!strcmp(a, "--threads")) {
         if (!parse_threads(v, &o.threads)) {
           fprintf(err, "zarir-trace: the threads must be a whole number from 1 to 64, not \"%s\"\n",
+                  v);
+          return 1;
+        }
+      } else if (!strcmp(a, "--display")) {
+        if (!parse_display(v, &o.display)) {
+          fprintf(err,
+                  "zarir-trace: the display must be six whole numbers W,H,WMM,HMM,DPIX,DPIY, "
+                  "not \"%s\"\n",
                   v);
           return 1;
         }

@@ -100,6 +100,9 @@ TEST(Cli, UsageErrorsExitWithOneAndExplain) {
       {{"--filter-speckle", "1000001", "a.bmp"}, "whole number from 0 to 1000000"},
       {{"--filter-speckle", "", "a.bmp"}, "whole number from 0 to 1000000"},
       {{"--filter-speckle"}, "--filter-speckle needs a value"},
+      {{"--display", "1024,768,271,203,96", "a.bmp"}, "six whole numbers"},
+      {{"--display", "1024,768,271,203,96,0", "a.bmp"}, "six whole numbers"},
+      {{"--display", "1024,768,271,203,96,96x", "a.bmp"}, "six whole numbers"},
   };
   for (const Row &row : rows) {
     CliRun r = run(row.args);
@@ -244,6 +247,23 @@ TEST(Cli, ExactAndSpeckleOptionsChangeOnlyWhatTheyName) {
   EXPECT_NE(text.find("width=\"70\" height=\"46\" viewBox=\"0 0 70 46\""), std::string::npos);
   EXPECT_EQ(text.find("stroke"), std::string::npos);
   remove(svg.c_str());
+}
+
+// The header's device size in pixels and millimetres, as the EMF format
+// places them (szlDevice at byte 72, szlMillimeters at 80).
+std::vector<int32_t> emf_display_words(const std::string &bytes) {
+  std::vector<int32_t> words(4);
+  if (bytes.size() >= 88) memcpy(words.data(), bytes.data() + 72, 16);
+  return words;
+}
+
+TEST(Cli, DisplayOptionRecordsForThatScreen) {
+  std::string in = copy_to_temp(image("wizard-16.bmp"), "display.bmp");
+  std::string model = in + ".model.emf", screen = in + ".screen.emf";
+  ASSERT_EQ(run({"-o", model, in}).status, 0);
+  ASSERT_EQ(run({"--display", "1024,768,271,203,96,96", "-o", screen, in}).status, 0);
+  EXPECT_EQ(emf_display_words(read_file(model)), (std::vector<int32_t>{1920, 1440, 508, 381}));
+  EXPECT_EQ(emf_display_words(read_file(screen)), (std::vector<int32_t>{1024, 768, 271, 203}));
 }
 
 TEST(Cli, OutputBesideTheInputReplacesOnlyTheLeafsExtension) {

@@ -1,0 +1,533 @@
+// The tracer program in its own windows under Wine: the file dialogs'
+// filters and extension rules, loading by file type, the picture's size on
+// load, the vector pane growing while a trace runs, cancelling, the divider
+// dragged with the pointer, and files dropped on the windows.
+#include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "engine/pathlist.h"
+#include "gadgets/coords.h"
+#include "gadgets/filedlg.h"
+#include "gadgets/template.h"
+#include "gadgets/units.h"
+#include "services/filetype.h"
+#include "toolkit/broadcast.h"
+#include "toolkit/task.h"
+
+namespace {
+
+void pump() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}
+
+// The program as it starts, minus the poll loop: the tests pump instead.
+class AppEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    app_reset();
+    ErrorBlock *e = task_init("Zarir", "Zarir", "!Zarir", nullptr, 0, nullptr);
+    if (!e) e = app_register_tables();
+    if (!e) e = create_main_windows();
+    ASSERT_EQ(e, nullptr) << e->text;
+    pump();
+  }
+};
+testing::Environment *const environment = testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+std::string temp_path(const char *leaf) {
+  char folder[MAX_PATH];
+  GetTempPathA(sizeof folder, folder);
+  return std::string(folder) + leaf;
+}
+
+// An 8-bit BMP of w x h pixels (palette of 4 colours, stripes of index
+// x / 4 % 4) with the resolution in pixels per metre (0: none).
+std::string write_bmp(const char *leaf, int32_t w, int32_t h, int32_t ppm) {
+  int32_t stride = (w + 3) & ~3;
+  std::vector<uint8_t> b(54 + 16 + stride * h);
+  auto put32 = [&](size_t at, uint32_t v) { memcpy(&b[at], &v, 4); };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, (uint32_t)b.size());
+  put32(10, 54 + 16);
+  put32(14, 40);
+  put32(18, w);
+  put32(22, h);
+  b[26] = 1;
+  b[28] = 8;
+  put32(38, ppm);
+  put32(42, ppm);
+  put32(46, 4);
+  const uint32_t palette[] = {0xFFFFFF, 0x0000FF, 0x00C000, 0xFF0000};  // B G R 0 order below
+  for (int i = 0; i < 4; i++) put32(54 + 4 * i, palette[i]);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) b[70 + y * stride + x] = (uint8_t)((x / 4 + y / 4) % 4);
+  std::string path = temp_path(leaf);
+  FILE *f = fopen(path.c_str(), "wb");
+  fwrite(b.data(), 1, b.size(), f);
+  fclose(f);
+  return path;
+}
+
+// ---------------------------------------------------------------- dialogs
+
+// A literal with its NULs, without the one the compiler adds.
+template <size_t N>
+std::string raw(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+std::string filter_text(const char *filter, int32_t size) {
+  // Up to and including the empty text that ends the list.
+  int32_t n = 0;
+  while (n + 1 < size && !(filter[n] == 0 && filter[n + 1] == 0)) n++;
+  return std::string(filter, n + 2);
+}
+
+TEST(FileDialogs, OpenFiltersListEveryGroupsPatterns) {
+  static const int32_t bmp[] = {FILETYPE_BITMAP};
+  static const int32_t bmp_all[] = {FILETYPE_BITMAP, -1};
+  struct Row {
+    FileGroup group;
+    int32_t size;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {{"Bitmap files (*.bmp)", 1, bmp}, 256, raw("Bitmap files (*.bmp)\0*.bmp;\0\0")},
+      {{"Pictures", 2, bmp_all}, 256, raw("Pictures\0*.bmp;*.*;\0\0")},
+      // Cut to fit, the list is still ended by two NULs inside the buffer.
+      {{"Bitmap files (*.bmp)", 1, bmp}, 12, raw("Bitmap file\0\0")},
+      {{"Bits", 1, bmp}, 10, raw("Bits\0*.bm\0\0").substr(0, 10)},
+  };
+  for (const Row &row : rows) {
+    char filter[256];
+    memset(filter, 'x', sizeof filter);
+    file_open_filter(&row.group, 1, filter, row.size);
+    std::string got = filter_text(filter, row.size);
+    if (row.size >= 256) {
+      EXPECT_EQ(got, row.expected);
+    } else {
+      EXPECT_LE(got.size(), (size_t)row.size);
+      EXPECT_EQ(filter[row.size - 1], 0);
+      EXPECT_EQ(filter[row.size - 2], 0);
+    }
+  }
+}
+
+TEST(FileDialogs, InitialFolderIsThePathBeforeItsLeaf) {
+  const char *rows[][2] = {
+      {"tracing", ""}, {"C:\\x.bmp", "C:"}, {"C:\\a\\b.bmp", "C:\\a"}, {"d/e.bmp", "d"}};
+  for (auto &row : rows) {
+    char folder[MAX_PATH];
+    file_initial_folder(row[0], folder, sizeof folder);
+    EXPECT_STREQ(folder, row[1]) << row[0];
+  }
+}
+
+// The dialog's answer in the tests: the name typed, or a cancel.
+const char *typed_name = nullptr;
+OPENFILENAMEA seen_dialog;
+std::string seen_filter;
+BOOL answer(OPENFILENAMEA *dialog, bool) {
+  seen_dialog = *dialog;
+  seen_filter = filter_text(dialog->lpstrFilter, 512);
+  if (!typed_name) return FALSE;
+  lstrcpynA(dialog->lpstrFile, typed_name, dialog->nMaxFile);
+  return TRUE;
+}
+
+std::string saved_path;
+int32_t saved_type = 0;
+int saves = 0;
+ErrorBlock *remember_save(const char *path, int32_t type) {
+  saved_path = path;
+  saved_type = type;
+  saves++;
+  return nullptr;
+}
+
+ErrorBlock *choose_emf(int32_t index, int32_t *type, char *, int32_t) {
+  if (index == 0) *type = FILETYPE_EMF;
+  return nullptr;
+}
+ErrorBlock *choose_second(int32_t index, int32_t *type, char *, int32_t) {
+  *type = index == 0 ? FILETYPE_BITMAP : FILETYPE_EMF;
+  return nullptr;
+}
+
+class SaveDialog : public testing::Test {
+ protected:
+  void SetUp() override {
+    file_dialog_set_runner(answer);
+    saves = 0;
+  }
+  void TearDown() override { file_dialog_set_runner(nullptr); }
+  ErrorBlock *save(const char *typed, int32_t default_type = FILETYPE_WMF) {
+    typed_name = typed;
+    char path[MAX_PATH] = "tracing";
+    return file_save_dialog(path, sizeof path, default_type, remember_save, nullptr);
+  }
+};
+
+TEST_F(SaveDialog, WithoutChoicesTheDefaultTypesExtensionIsPut) {
+  struct Row {
+    const char *typed;
+    const char *saved;
+  };
+  const Row rows[] = {{"tracing", "tracing.wmf"},
+                      {"X.WMF", "X.WMF"},
+                      {"a.txt", "a.wmf"},
+                      {"C:\\d\\b", "C:\\d\\b.wmf"}};
+  for (const Row &row : rows) {
+    ASSERT_EQ(save(row.typed), nullptr);
+    EXPECT_EQ(seen_filter, raw("Windows metafile (*.wmf)\0*.wmf\0\0"));
+    EXPECT_EQ(seen_dialog.nFilterIndex, 1u);
+    EXPECT_EQ(seen_dialog.Flags, 0x80024u);
+    EXPECT_EQ(saved_path, row.saved);
+    EXPECT_EQ(saved_type, FILETYPE_WMF);
+  }
+}
+
+TEST_F(SaveDialog, TheTracersChoiceSavesAnEnhancedMetafile) {
+  static const SaveChoice choices[] = {{"Enhanced metafile (*.emf)", choose_emf}};
+  int32_t current = 0;
+  save_choices_set(1, choices, &current);
+  ASSERT_EQ(save("tracing"), nullptr);
+  EXPECT_EQ(seen_filter, raw("Enhanced metafile (*.emf)\0*.emf\0\0"));
+  EXPECT_EQ(saved_path, "tracing.emf");
+  EXPECT_EQ(saved_type, FILETYPE_EMF);
+  // The list was for that dialog only.
+  ASSERT_EQ(save("again"), nullptr);
+  EXPECT_EQ(seen_filter, raw("Windows metafile (*.wmf)\0*.wmf\0\0"));
+  EXPECT_EQ(saved_type, FILETYPE_WMF);
+}
+
+TEST_F(SaveDialog, AnIndexPastTheChoicesUsesTheFirstChoicesType) {
+  static const SaveChoice choices[] = {{"Bitmap", choose_second}, {"Metafile", choose_second}};
+  int32_t current = 5;
+  save_choices_set(2, choices, &current);
+  ASSERT_EQ(save("x"), nullptr);
+  EXPECT_EQ(seen_dialog.nFilterIndex, 6u);
+  EXPECT_EQ(saved_type, FILETYPE_BITMAP);
+  EXPECT_EQ(saved_path, "x.bmp");
+}
+
+TEST_F(SaveDialog, CancelIsSuccessAndSavesNothing) {
+  EXPECT_EQ(save(nullptr), nullptr);
+  EXPECT_EQ(saves, 0);
+}
+
+int loads = 0, loads_done = 0;
+std::string loaded_path;
+int32_t loaded_type = 0;
+ErrorBlock *load_error = nullptr;
+ErrorBlock *load_handler(const char *path, int32_t type, int32_t, intptr_t) {
+  loads++;
+  loaded_path = path;
+  loaded_type = type;
+  return load_error;
+}
+ErrorBlock *load_done(int32_t) {
+  loads_done++;
+  return nullptr;
+}
+ErrorBlock *open_into(const char *path, int32_t type, intptr_t, int32_t) {
+  return load_handler(path, type, 0, 0);
+}
+
+TEST(FileDialogs, OpenHandsTheChosenFileOnWithItsType) {
+  static const int32_t bmp[] = {FILETYPE_BITMAP};
+  static const FileGroup group = {"Bitmap files (*.bmp)", 1, bmp};
+  file_dialog_set_runner(answer);
+  loads = 0;
+  typed_name = "C:\\pictures\\Wizard.BMP";
+  char path[MAX_PATH] = "C:\\start\\old.bmp";
+  EXPECT_EQ(file_open_dialog(path, &group, 1, open_into, 0, nullptr), nullptr);
+  EXPECT_STREQ(seen_dialog.lpstrInitialDir, "C:\\start");
+  EXPECT_EQ(seen_dialog.Flags, (DWORD)OFN_FILEMUSTEXIST);
+  EXPECT_STREQ(path, "C:\\pictures\\Wizard.BMP");
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(loaded_type, FILETYPE_BITMAP);
+  // Cancelled: nothing loaded, nothing reported.
+  typed_name = nullptr;
+  EXPECT_EQ(file_open_dialog(path, &group, 1, open_into, 0, nullptr), nullptr);
+  EXPECT_EQ(loads, 1);
+  file_dialog_set_runner(nullptr);
+}
+
+TEST(LoadFileNow, GoesThroughTheHandlersOfTheType) {
+  loads = loads_done = 0;
+  int32_t handled = -1;
+  EXPECT_EQ(load_file_now("a.xyz", 0x7777, 0, &handled), nullptr);
+  EXPECT_EQ(handled, 0);
+  ASSERT_EQ(register_load(0x7777, load_handler), nullptr);
+  ASSERT_EQ(register_load_done(0x7777, load_done), nullptr);
+  EXPECT_EQ(load_file_now("a.xyz", 0x7777, 0, &handled), nullptr);
+  EXPECT_EQ(handled, 1);
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(loads_done, 1);
+  load_error = error_make(77, "refused");
+  ErrorBlock *e = load_file_now("b.xyz", 0x7777, 0, &handled);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->number, 77);
+  EXPECT_EQ(loads_done, 1);  // no after-load step for a failed load
+  load_error = nullptr;
+  handler_remove<EV_LOAD>(0, 0x7777, 0, load_handler, nullptr);
+  handler_remove<EV_LOAD_DONE>(0, 0x7777, 0, load_done, nullptr);
+}
+
+// ---------------------------------------------------------------- loading
+
+TEST(Load, PictureSizeComesFromTheResolution) {
+  struct Row {
+    int32_t w, h, ppm;
+    int32_t units_w, units_h;
+  };
+  int32_t dpi = units_screen_dpi_x();
+  const Row rows[] = {
+      {300, 150, 11811, 180, 90},                       // 300 dpi
+      {300, 150, 0, 300 * 180 / dpi, 150 * 180 / dpi},  // the screen's
+      {10, 10, 94488, 1, 1},                            // 2400 dpi: never 0
+  };
+  for (const Row &row : rows) {
+    std::string path = write_bmp("zarir-size.bmp", row.w, row.h, row.ppm);
+    ASSERT_EQ(load_bitmap(path.c_str()), nullptr);
+    EXPECT_EQ(app.picture_width, row.units_w) << row.w << " " << row.ppm;
+    EXPECT_EQ(app.picture_height, row.units_h);
+    EXPECT_EQ(app.zoom_numerator, 1);
+  }
+}
+
+TEST(Load, ALoadReplacesTheTracingAndAFailedOneLeavesNoBitmap) {
+  std::string path = write_bmp("zarir-load.bmp", 40, 30, 0);
+  ASSERT_EQ(load_bitmap(path.c_str()), nullptr);
+  ASSERT_EQ(cmd_do_zarir(), nullptr);
+  ASSERT_NE(app.doc.vector, nullptr);
+  ASSERT_EQ(zoom_set(2, 1), nullptr);
+  ASSERT_EQ(load_bitmap(path.c_str()), nullptr);
+  EXPECT_EQ(app.doc.vector, nullptr);
+  EXPECT_EQ(app.zoom_numerator, 1);
+  EXPECT_EQ(app.zoom_denominator, 1);
+  const int32_t save[] = {0, CMD_SAVE_VECTOR, -1};
+  ErrorBlock *e = tracer_menu_select(save, app.main);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->number, ERR_NO_VECTOR);
+
+  ASSERT_EQ(cmd_do_zarir(), nullptr);
+  std::string text = temp_path("zarir-not.bmp");
+  FILE *f = fopen(text.c_str(), "wb");
+  fputs("not a picture", f);
+  fclose(f);
+  e = load_bitmap(text.c_str());
+  ASSERT_NE(e, nullptr);
+  EXPECT_STREQ(e->text, "This is not a BMP file");
+  EXPECT_EQ(app.doc.bitmap, nullptr);
+  EXPECT_NE(app.doc.vector, nullptr);  // the tracing stays
+  const int32_t trace[] = {1, CMD_DO_ZARIR, -1};
+  e = tracer_menu_select(trace, app.main);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->number, ERR_NO_IMAGE);
+}
+
+// ---------------------------------------------------------------- tracing
+
+// Pixels of the screen box that are not the pane's background.
+int drawn_pixels(HWND window) {
+  RECT r;
+  GetClientRect(window, &r);
+  HDC dc = GetDC(window);
+  int count = 0;
+  COLORREF background = GetPixel(dc, r.right - 2, r.bottom - 2);
+  for (int y = 0; y < r.bottom; y += 3)
+    for (int x = 0; x < r.right; x += 3)
+      if (GetPixel(dc, x, y) != background) count++;
+  ReleaseDC(window, dc);
+  return count;
+}
+
+int regions_seen = 0, drawn_while_tracing = 0, cancel_at = 0;
+int32_t watch_trace(void *) {
+  regions_seen++;
+  if (regions_seen == 1000) drawn_while_tracing = drawn_pixels(app.vector_pane);
+  return cancel_at && regions_seen >= cancel_at;
+}
+
+int32_t count_paths(const PathList *list) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < list->word_count;) {
+    int32_t op = list->words[i];
+    if (op == PL_PATH_FILL) n++;
+    if (op == PL_END) break;
+    i += pl_entry_words(op);
+  }
+  return n;
+}
+
+class Tracing : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Away from the screen's corner, where a wrong box would still overlap.
+    SetWindowPos(app.main, HWND_TOP, 180, 140, 700, 500, SWP_SHOWWINDOW);
+    pump();
+    regions_seen = drawn_while_tracing = cancel_at = 0;
+    app_set_cancel_check(watch_trace);
+    std::string path = std::string(ZARIR_TESTDATA_DIR) + "/images/wizard-16.bmp";
+    for (char &c : path)
+      if (c == '/') c = '\\';
+    ASSERT_EQ(load_bitmap(("Z:" + path).c_str()), nullptr);
+    pump();
+  }
+  void TearDown() override { app_set_cancel_check(nullptr); }
+};
+
+TEST_F(Tracing, TheVectorPaneGrowsWhileTheTraceRuns) {
+  EXPECT_EQ(drawn_pixels(app.vector_pane), 0);
+  ASSERT_EQ(cmd_do_zarir(), nullptr);
+  EXPECT_GT(regions_seen, 1000);
+  EXPECT_GT(drawn_while_tracing, 50);
+  pump();
+  EXPECT_GT(drawn_pixels(app.vector_pane), drawn_while_tracing);
+}
+
+TEST_F(Tracing, CancellingKeepsTheCompleteRegions) {
+  ASSERT_EQ(cmd_do_zarir(), nullptr);
+  ASSERT_NE(app.doc.vector, nullptr);
+  std::vector<int32_t> whole(app.doc.vector->words,
+                             app.doc.vector->words + app.doc.vector->word_count);
+  regions_seen = 0;
+  cancel_at = 500;
+  ASSERT_EQ(cmd_do_zarir(), nullptr);
+  ASSERT_NE(app.doc.vector, nullptr);
+  const PathList *part = app.doc.vector;
+  // The paths found before the cancel, exactly as the whole trace has them,
+  // then the end.
+  EXPECT_EQ(regions_seen, 500);
+  EXPECT_GT(count_paths(part), 10);
+  ASSERT_LT(part->word_count, (int32_t)whole.size());
+  EXPECT_EQ(part->words[part->word_count - 1], PL_END);
+  EXPECT_TRUE(std::equal(part->words, part->words + part->word_count - 1, whole.begin()));
+  EXPECT_EQ(whole[part->word_count - 1], PL_COLOUR);  // the next region's start
+  EXPECT_FALSE(app.tracing);
+}
+
+// ---------------------------------------------------------------- divider
+
+void mouse_to(int x, int y) {
+  SetCursorPos(x, y);
+  INPUT input = {};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = MOUSEEVENTF_MOVE;
+  SendInput(1, &input, sizeof input);
+  pump();
+}
+void button(DWORD flags) {
+  INPUT input = {};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  SendInput(1, &input, sizeof input);
+  for (int i = 0; i < 5; i++) {
+    Sleep(20);
+    pump();
+  }
+}
+
+// The split in screen pixels: between the panes.
+int split_x() {
+  RECT a, b;
+  GetWindowRect(app.bitmap_pane, &a);
+  GetWindowRect(app.vector_pane, &b);
+  return (a.right + b.left) / 2;
+}
+
+TEST(Divider, DraggedToEitherEdgeStopsAtFiveAndNinetyFivePercent) {
+  SetWindowPos(app.main, HWND_TOP, 100, 100, 800, 500, SWP_SHOWWINDOW);
+  SetForegroundWindow(app.main);
+  pump();
+  RECT client;
+  GetClientRect(app.main, &client);
+  POINT origin = {0, 0};
+  ClientToScreen(app.main, &origin);
+  int y = origin.y + client.bottom / 2;
+  struct Row {
+    int to_x;
+    int32_t fraction;
+  };
+  const Row rows[] = {{origin.x - 50, DIVIDER_MIN}, {origin.x + client.right + 50, DIVIDER_MAX}};
+  for (const Row &row : rows) {
+    mouse_to(split_x(), y);
+    button(MOUSEEVENTF_LEFTDOWN);
+    mouse_to(split_x() + 10, y);
+    mouse_to((split_x() + row.to_x) / 2, y);
+    mouse_to(row.to_x, y);
+    button(MOUSEEVENTF_LEFTUP);
+    EXPECT_EQ(app.divider, row.fraction);
+    int expected = client.right * row.fraction / 65536;
+    EXPECT_NEAR(split_x() - origin.x, expected, 3);
+  }
+  // A new size keeps the fraction.
+  SetWindowPos(app.main, nullptr, 0, 0, 600, 400, SWP_NOMOVE | SWP_NOZORDER);
+  pump();
+  GetClientRect(app.main, &client);
+  ClientToScreen(app.main, &(origin = {0, 0}));
+  EXPECT_EQ(app.divider, DIVIDER_MAX);
+  EXPECT_NEAR(split_x() - origin.x, client.right * DIVIDER_MAX / 65536, 3);
+}
+
+// ---------------------------------------------------------------- drops
+
+// A real WM_DROPFILES as the shell posts it: a DROPFILES block in global
+// memory, ANSI names ended by an empty one.
+void drop_on(HWND window, const std::string &path) {
+  size_t bytes = sizeof(DROPFILES) + path.size() + 2;
+  HGLOBAL memory = GlobalAlloc(GHND, bytes);
+  DROPFILES *drop = (DROPFILES *)GlobalLock(memory);
+  drop->pFiles = sizeof(DROPFILES);
+  drop->pt.x = 10;
+  drop->pt.y = 10;
+  drop->fWide = FALSE;
+  memcpy((char *)drop + sizeof(DROPFILES), path.c_str(), path.size() + 1);
+  GlobalUnlock(memory);
+  PostMessageA(window, WM_DROPFILES, (WPARAM)memory, 0);
+  pump();
+}
+
+TEST(Drop, BitmapsDroppedOnAnyWindowLoadAndOthersAreDeclined) {
+  std::string small = write_bmp("zarir-drop.bmp", 24, 16, 0);
+  std::string upper = write_bmp("ZARIR-DROP2.BMP", 32, 8, 0);
+  std::string text = temp_path("zarir-drop.txt");
+  CopyFileA(small.c_str(), text.c_str(), FALSE);
+  struct Row {
+    HWND window;
+    std::string path;
+    int32_t width;  // 0: nothing loaded
+  };
+  const Row rows[] = {{app.main, small, 24},
+                      {app.bitmap_pane, upper, 32},
+                      {app.vector_pane, small, 24},
+                      {app.main, text, 0}};
+  for (const Row &row : rows) {
+    bitmap_free(&app.doc.bitmap);
+    drop_on(row.window, row.path);
+    if (row.width) {
+      ASSERT_NE(app.doc.bitmap, nullptr) << row.path;
+      EXPECT_EQ(app.bitmap_width, row.width);
+    } else {
+      EXPECT_EQ(app.doc.bitmap, nullptr) << row.path;
+    }
+  }
+}
+
+}  // namespace
