@@ -306,27 +306,66 @@ TEST_F(Help, HtmlHelpThatCannotBeLoadedIsAnError) {
   EXPECT_TRUE(testsupport_ends_with(e, "(LoadLibrary) (126) (nohtmlhelp.ocx)")) << e->text;
 }
 
+// The App Paths entry of the program, naming directory, while the object lives.
+class AppPathsEntry {
+ public:
+  explicit AppPathsEntry(const std::string &directory) {
+    HKEY opened;
+    created_ = RegCreateKeyExA(HKEY_LOCAL_MACHINE, KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                               &opened, nullptr) == ERROR_SUCCESS;
+    if (!created_) return;
+    RegSetValueExA(opened, "Path", 0, REG_SZ, reinterpret_cast<const BYTE *>(directory.c_str()),
+                   static_cast<DWORD>(directory.size() + 1));
+    RegCloseKey(opened);
+  }
+  ~AppPathsEntry() {
+    if (created_) RegDeleteKeyA(HKEY_LOCAL_MACHINE, KEY);
+  }
+  bool created() const { return created_; }
+
+ private:
+  static constexpr const char *KEY =
+      "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\DAVivaz.exe";
+  bool created_;
+};
+
+// What the Help command opens.
+const char *const HELP_PATH =
+    "<HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App "
+    "Paths\\DAVivaz.exe\\Path>\\Zarir.chm>";
+
 TEST_F(Help, TheHelpFileIsFoundThroughTheProgramsAppPathsEntry) {
-  const char *key = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\DAVivaz.exe";
-  const char *directory = "C:\\Program Files\\Zarir";
-  HKEY opened;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                            &opened, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExA(opened, "Path", 0, REG_SZ, reinterpret_cast<const BYTE *>(directory),
-                 static_cast<DWORD>(strlen(directory) + 1));
-  RegCloseKey(opened);
   HWND window = test_toolkit_window(100, 100, 200, 100);
-  ErrorBlock *e =
-      help_open_file(window,
-                     "<HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App "
-                     "Paths\\DAVivaz.exe\\Path>\\Zarir.chm>");
-  RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
-  ASSERT_EQ(e, nullptr) << e->text;
+  {
+    AppPathsEntry entry("C:\\Program Files\\Zarir");
+    ASSERT_TRUE(entry.created());
+    ErrorBlock *e = help_open_file(window, HELP_PATH);
+    ASSERT_EQ(e, nullptr) << e->text;
+  }
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].command, static_cast<UINT>(HH_DISPLAY_TOPIC));
   EXPECT_EQ(calls[0].file, "C:\\Program Files\\Zarir\\Zarir.chm>");
   EXPECT_EQ(calls[0].caller, window);
+}
+
+// The user's guide that the build puts beside the test program, opened by
+// the system's HTML Help: its viewer shows the guide's title. (Wine's viewer
+// shows the contents; its page view needs a browser engine the tests leave
+// out, and it has no text popup, which it answers with no window.)
+TEST_F(Help, TheSystemsHtmlHelpOpensTheUsersGuide) {
+  help_replace_html_help(nullptr);
+  char program[MAX_PATH];
+  GetModuleFileNameA(nullptr, program, sizeof program);
+  std::string directory(program);
+  directory.resize(directory.rfind('\\'));
+  AppPathsEntry entry(directory);
+  ASSERT_TRUE(entry.created());
+  ASSERT_EQ(help_open_file(nullptr, HELP_PATH), nullptr);
+  HWND viewer = FindWindowA("HH Parent", "Zarir Help");
+  EXPECT_NE(viewer, nullptr) << "no help viewer for " << directory << "\\Zarir.chm";
+  if (viewer) DestroyWindow(viewer);
+  EXPECT_EQ(help_popup(nullptr, "A short tip", 100, 100), nullptr);
+  test_pump();
 }
 
 }  // namespace
