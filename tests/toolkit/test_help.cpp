@@ -266,6 +266,18 @@ TEST_F(Help, ShiftF1ThenAClickGivesTheHelpOfTheControlClicked) {
   EXPECT_EQ(last_click.icon, IDCANCEL);
 }
 
+TEST_F(Help, ShiftF1ThenAClickOnAPaneShowsThePanesText) {
+  HWND pane = open_pane(BITMAP);
+  ASSERT_EQ(help_click_mode(pane), nullptr);
+  POINT inside = client_corner(pane);
+  SetCursorPos(inside.x + 40, inside.y + 40);
+  test_mouse(MOUSEEVENTF_RIGHTDOWN);
+  test_mouse(MOUSEEVENTF_RIGHTUP);
+  pump();
+  expect_popup("Bitmap image", client_corner(pane), "the right button after Shift+F1");
+  EXPECT_FALSE(help_click_mode_on());
+}
+
 // A window whose help handler supplies the text.
 const char *handler_text = nullptr;
 ErrorBlock *help_handler(HWND, intptr_t, int32_t control, const char **text) {
