@@ -169,6 +169,25 @@ TEST_F(Help, F1OnTheSettingsOkButtonShowsItsTextAtItsCorner) {
   EXPECT_EQ(calls[0].font.substr(calls[0].font.size() - 6), ", 8, ,") << calls[0].font;
 }
 
+TEST_F(Help, F1GivesTheHelpOfTheFieldWithTheFocus) {
+  open_settings();
+  const struct {
+    int id;
+    const char *text;
+  } controls[] = {
+      {1010, "Average error measured in pixels. For example 0.5 is an error of half a pixel."},
+      {IDCANCEL, "Close the settings window leaving the values unchanged"},
+  };
+  for (const auto &c : controls) {
+    calls.clear();
+    HWND control = GetDlgItem(settings, c.id);
+    SetFocus(control);
+    pump();
+    press(VK_F1);
+    expect_popup(c.text, client_corner(control), c.text);
+  }
+}
+
 TEST_F(Help, F1OverAPaneShowsTheWindowsOwnText) {
   const struct {
     int32_t number;
