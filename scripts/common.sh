@@ -11,6 +11,7 @@ ZARIR_PACKAGES=(
   wine wine64 xvfb xauth x11-utils xdotool imagemagick
   googletest libgtest-dev libbenchmark-dev
   inkscape librsvg2-bin nodejs python3 python3-numpy python3-pil time bc
+  fp-utils
 )
 
 # Installs the packages that are not installed yet; apt-get update runs only

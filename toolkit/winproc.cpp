@@ -6,6 +6,7 @@
 #include "toolkit/broadcast.h"
 #include "toolkit/drop.h"
 #include "toolkit/events.h"
+#include "toolkit/help.h"
 #include "toolkit/keys.h"
 #include "toolkit/menu.h"
 #include "toolkit/press.h"
@@ -168,6 +169,13 @@ void handle(const WinMessage *m, Answer *a) {
       // Kept in the dialog's user slot for the help popups.
       SetWindowLongPtrA(window, DWLP_USER, static_cast<LONG_PTR>(m->wparam));
       a->result = 0;
+      break;
+    case WM_HELP:
+      help_message(window, reinterpret_cast<const HELPINFO *>(m->lparam));
+      a->result = 0;
+      break;
+    case WM_CONTEXTMENU:
+      a->result = help_context_menu(window, reinterpret_cast<HWND>(m->wparam), m->lparam);
       break;
     case WM_DISPLAYCHANGE:
       mode_read();

@@ -1,0 +1,18 @@
+# Lists the compiled help file CHM with CHMLS and fails unless it holds every
+# page of PAGES, the contents, the index and the full-text search data.
+execute_process(COMMAND ${CHMLS} list ${CHM} OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "chmls could not list ${CHM} (${result})")
+endif()
+set(expected Zarir.hhc Zarir.hhk zarir.css $FIftiMain)
+foreach(page ${PAGES})
+  list(APPEND expected ${page}.html)
+endforeach()
+foreach(name ${expected})
+  string(FIND "${listing}" "/${name}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${CHM} has no /${name}:\n${listing}")
+  endif()
+endforeach()
+list(LENGTH expected count)
+message(STATUS "${CHM} holds all ${count} expected entries")

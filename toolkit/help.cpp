@@ -1,0 +1,190 @@
+#include "toolkit/help.h"
+
+#include <htmlhelp.h>
+
+#include <cstdio>
+
+#include "gadgets/pointer.h"
+#include "gadgets/winops.h"
+#include "services/help.h"
+#include "services/reg.h"
+#include "services/sys.h"
+#include "services/text.h"
+#include "toolkit/events.h"
+#include "toolkit/hook.h"
+#include "toolkit/task.h"
+
+namespace {
+
+struct HtmlHelpState {
+  HtmlHelpFn system;       // from the library, once loaded
+  HtmlHelpFn replacement;  // test seam
+  const char *library;     // test seam; null: hhctrl.ocx
+};
+
+HtmlHelpState html_help = {nullptr, nullptr, nullptr};
+
+bool click_mode = false;
+
+// HTML Help's entry point, loaded on first use and kept for the run.
+ErrorBlock *html_help_entry(HtmlHelpFn *entry) {
+  *entry = html_help.replacement;
+  if (*entry) return nullptr;
+  if (!html_help.system) {
+    const char *name = html_help.library ? html_help.library : "hhctrl.ocx";
+    HMODULE module = LoadLibraryA(name);
+    if (!module) return syserr_last_always("LoadLibrary", "%s", name);
+    FARPROC found = GetProcAddress(module, "HtmlHelpA");
+    if (!found) {
+      ErrorBlock *e = syserr_last_always("GetProcAddress", "HtmlHelpA in %s", name);
+      FreeLibrary(module);
+      return e;
+    }
+    html_help.system = reinterpret_cast<HtmlHelpFn>(reinterpret_cast<void (*)()>(found));
+  }
+  *entry = html_help.system;
+  return nullptr;
+}
+
+// "face, points, ," for the popup: the window's font (kept from WM_SETFONT),
+// its height turned into points at the screen's resolution, rounded.
+void popup_font(HWND window, char *font, int size) {
+  HFONT handle = reinterpret_cast<HFONT>(GetWindowLongPtrA(window, DWLP_USER));
+  if (!handle) handle = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  LOGFONTA face = {};
+  GetObjectA(handle, sizeof face, &face);
+  HDC screen = GetDC(nullptr);
+  int ppi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  if (ppi <= 0) ppi = 96;
+  int points = (ppi / 2 - face.lfHeight * 72) / ppi;
+  snprintf(font, static_cast<size_t>(size), "%s, %d, ,", face.lfFaceName, points);
+}
+
+void end_click_mode() {
+  if (!click_mode) return;
+  click_mode = false;
+  busy_pop();
+  help_mode_set(false);
+}
+
+// While the mode is on, the first press on a client area (either button) or
+// on a frame (left press or double click, right press) is taken for help.
+ErrorBlock *click_for_help(intptr_t, intptr_t, HWND, MOUSEHOOKSTRUCT *, int32_t message,
+                           int32_t *claimed);
+
+ErrorBlock *leave_click_mode() {
+  end_click_mode();
+  return deregister_mouse_hook(click_for_help, 0, 0);
+}
+
+ErrorBlock *click_for_help(intptr_t, intptr_t, HWND, MOUSEHOOKSTRUCT *, int32_t message,
+                           int32_t *claimed) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+      break;
+    default:
+      return nullptr;
+  }
+  *claimed = 1;
+  leave_click_mode();
+  PointerBlock pointer;
+  if (ErrorBlock *e = pointer_read(&pointer)) return e;
+  HWND control = pointer.icon != -1 ? GetDlgItem(pointer.window, pointer.icon) : nullptr;
+  return help_request(pointer.window, pointer.icon, control);
+}
+
+}  // namespace
+
+ErrorBlock *help_request(HWND window, int32_t control, HWND control_window) {
+  int32_t at = handler_find(EV_HELP, HANDLER_ANY, reinterpret_cast<intptr_t>(window), HANDLER_ANY);
+  if (at < 0) return nullptr;
+  HandlerEntry entry = *handler_entry(at);
+  const char *text = nullptr;
+  if (entry.handler) {
+    if (ErrorBlock *e = handler_as<EV_HELP>(entry)(window, entry.user, control, &text)) return e;
+  } else {
+    text = help_lookup(static_cast<int32_t>(entry.user), control);
+  }
+  if (!text) return nullptr;
+  POINT corner = {0, 0};
+  ClientToScreen(control_window ? control_window : window, &corner);
+  return help_popup(window, text, corner.x, corner.y);
+}
+
+ErrorBlock *help_popup(HWND window, const char *text, int32_t x, int32_t y) {
+  HtmlHelpFn entry;
+  if (ErrorBlock *e = html_help_entry(&entry)) return e;
+  char shown[HELP_POPUP_CHARS + 1];
+  text_decode_bars(shown, sizeof shown, text, nullptr);
+  char font[LF_FACESIZE + 32];
+  popup_font(window, font, sizeof font);
+  HH_POPUP popup = {};
+  popup.cbStruct = sizeof popup;
+  popup.pszText = shown;
+  popup.pt.x = x;
+  popup.pt.y = y;
+  popup.clrForeground = static_cast<COLORREF>(-1);
+  popup.clrBackground = static_cast<COLORREF>(-1);
+  popup.rcMargins = {-1, -1, -1, -1};
+  popup.pszFont = font;
+  entry(window, nullptr, HH_DISPLAY_TEXT_POPUP, reinterpret_cast<DWORD_PTR>(&popup));
+  return nullptr;
+}
+
+ErrorBlock *help_click_mode(HWND window) {
+  if (click_mode) return nullptr;
+  if (ErrorBlock *e = register_mouse_hook(click_for_help, 0, 0)) return e;
+  click_mode = true;
+  help_mode_set(true);
+  busy_push();  // shows the help pointer while help mode is set
+  return nullptr;
+}
+
+bool help_click_mode_on() { return click_mode; }
+
+ErrorBlock *help_open_file(HWND window, const char *path) {
+  char expanded[PATH_BYTES];
+  if (ErrorBlock *e = fs_expand_path(path, expanded, sizeof expanded)) return e;
+  HtmlHelpFn entry;
+  if (ErrorBlock *e = html_help_entry(&entry)) return e;
+  entry(window, expanded, HH_DISPLAY_TOPIC, 0);
+  return nullptr;
+}
+
+void help_message(HWND window, const HELPINFO *info) {
+  if (GetKeyState(VK_F1) < 0) {
+    if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return;
+    if (GetKeyState(VK_SHIFT) < 0) {
+      error_report(help_click_mode(window));
+      return;
+    }
+  }
+  if (info->iContextType == HELPINFO_MENUITEM) return;
+  HWND item = static_cast<HWND>(info->hItemHandle);
+  if (item == window)
+    error_report(help_request(window, -1, nullptr));
+  else
+    error_report(help_request(window, info->iCtrlId, item));
+}
+
+intptr_t help_context_menu(HWND window, HWND clicked, LPARAM position) {
+  if (clicked == window) {
+    if (DefWindowProcA(window, WM_NCHITTEST, 0, position) != HTCLIENT) return 1;
+    error_report(help_request(window, -1, nullptr));
+    return 0;
+  }
+  error_report(help_request(window, GetDlgCtrlID(clicked), clicked));
+  return 0;
+}
+
+void help_replace_html_help(HtmlHelpFn replacement) { html_help.replacement = replacement; }
+
+void help_html_help_library(const char *name) {
+  html_help.library = name;
+  html_help.system = nullptr;
+}
