@@ -56,9 +56,32 @@ Page instfiles
 Var folder_problem  ; why the chosen folder cannot be used, or empty
 Var list            ; handle of the list file being written
 
+; Ends the setup (exit code 2) when $INSTDIR cannot be used, saying why
+; unless silent.
+!macro refuse_unusable_folder
+  Call check_folder
+  ${If} $folder_problem != ""
+    MessageBox MB_ICONSTOP|MB_OK "$folder_problem" /SD IDOK
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
+!macroend
+
 Function .onInit
   SetShellVarContext all
   SetRegView 64
+  ; A folder given with "/D=" that NSIS finds unusable (not a full path) is
+  ; passed over for the default folder, but the user asked for another one.
+  ; NSIS takes "/D=" out of its own copy of the command line, so the
+  ; system's is read.
+  System::Call 'kernel32::GetCommandLineW() w .r0'
+  ClearErrors
+  ${GetOptions} $0 "/D=" $1
+  ${IfNot} ${Errors}
+  ${AndIf} $1 != $INSTDIR
+    StrCpy $INSTDIR $1
+    !insertmacro refuse_unusable_folder
+  ${EndIf}
 FunctionEnd
 
 ; Sets $folder_problem for $INSTDIR: empty when the folder can be used. The
@@ -85,6 +108,7 @@ Function check_folder
     ${EndIf}
   ${EndIf}
 FunctionEnd
+
 
 Function .onVerifyInstDir
   Call check_folder
@@ -157,6 +181,8 @@ FunctionEnd
 Section "Zarir"
   SetShellVarContext all
   SetRegView 64
+  ; A silent setup is given its folder on the command line, unchecked so far.
+  !insertmacro refuse_unusable_folder
   ; One form of the folder throughout, the one the uninstaller acts on:
   ; full, tidied by the system, without an ending backslash.
   ; (NSIS's GetFullPathName wants the folder to exist already.)
@@ -168,16 +194,11 @@ Section "Zarir"
   ; A root keeps its backslash, which is part of its name.
   StrCpy $0 $INSTDIR "" -1
   StrLen $1 $INSTDIR
-  ${If} $0 == ""
+  ${If} $0 == "\"
   ${AndIf} $1 > 3
     StrCpy $INSTDIR $INSTDIR -1
   ${EndIf}
-  Call check_folder
-  ${If} $folder_problem != ""
-    MessageBox MB_ICONSTOP|MB_OK "$folder_problem" /SD IDOK
-    SetErrorLevel 2
-    Quit
-  ${EndIf}
+  !insertmacro refuse_unusable_folder
   InitPluginsDir
 
   ; What is missing is noted before anything is made.
