@@ -27,6 +27,7 @@ SetCompressor /SOLID lzma
 
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
+!include "TextFunc.nsh"
 
 !define PRODUCT "Zarir"
 !define PUBLISHER "Brellwick"
@@ -117,6 +118,44 @@ Function .onVerifyInstDir
   ${EndIf}
 FunctionEnd
 
+; True when the path (or key path) a is b or a folder above it, by whole
+; names, letters compared without regard to case. For LogicLib:
+; ${If} a is_at_or_above b.
+Function is_at_or_above
+  Exch $1  ; b
+  Exch
+  Exch $0  ; a
+  Push $2
+  Push $3
+  StrCpy $2 0
+  StrLen $3 $0
+  ${If} $3 > 0
+    StrCpy $3 $1 $3
+    ${If} $3 == $0
+      StrLen $3 $0
+      StrCpy $3 $1 1 $3
+      ${If} $3 == ""
+      ${OrIf} $3 == "\"
+        StrCpy $2 1
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  StrCpy $0 $2
+  Pop $3
+  Pop $2
+  Exch $0
+  Exch
+  Pop $1
+FunctionEnd
+!macro _is_at_or_above _a _b _t _f
+  !insertmacro _LOGICLIB_TEMP
+  Push `${_a}`
+  Push `${_b}`
+  Call is_at_or_above
+  Pop $_LOGICLIB_TEMP
+  StrCmp $_LOGICLIB_TEMP 1 `${_t}` `${_f}`
+!macroend
+
 ; Appends to the open list file (UTF-16, so any name survives) the folders
 ; that are missing on the way to the folder on the stack, innermost first.
 Function list_missing_folders
@@ -201,6 +240,49 @@ Section "Zarir"
   !insertmacro refuse_unusable_folder
   InitPluginsDir
 
+  ; Installed over an earlier installation, the folders and keys that one
+  ; made are still to go when this one is removed.
+  !insertmacro start_list "earlier-folders.txt"
+  FileOpen $R8 "$PLUGINSDIR\earlier-keys.txt" w
+  ClearErrors
+  FileOpen $R7 "$INSTDIR\${SCRIPT_NAME}" r
+  ${IfNot} ${Errors}
+    ${Do}
+      ClearErrors
+      FileRead $R7 $R0
+      ${If} ${Errors}
+        ${Break}
+      ${EndIf}
+      ${TrimNewLines} $R0 $R0
+      StrCpy $R1 $R0 4
+      StrCpy $R2 $R0 "" -1
+      ; Only what this setup itself would have made: the folder, the
+      ; Start-menu folder or folders above them, and the keys on the way
+      ; to its own two.
+      StrCpy $R3 $R0 "" 4
+      StrCpy $R4 $R0 "" 9
+      StrCpy $R4 $R4 -1
+      ${If} $R1 == "dir:"
+        ${If} "$R3" is_at_or_above "$INSTDIR"
+        ${OrIf} "$R3" is_at_or_above "$SMPROGRAMS"
+          FileWriteUTF16LE $list "$R0$\r$\n"
+        ${EndIf}
+      ${ElseIf} $R1 == "key:"
+      ${AndIf} $R2 == "\"
+        StrCpy $R5 $R0 9
+        ${If} $R5 == "key:HKLM\"
+          ${If} "$R4" is_at_or_above "${APP_PATHS_KEY}"
+          ${OrIf} "$R4" is_at_or_above "${UNINSTALL_KEY}"
+            FileWriteUTF16LE $R8 "$R0$\r$\n"
+          ${EndIf}
+        ${EndIf}
+      ${EndIf}
+    ${Loop}
+    FileClose $R7
+  ${EndIf}
+  FileClose $R8
+  !insertmacro end_list
+
   ; What is missing is noted before anything is made.
   !insertmacro start_list "folders.txt"
   Push $INSTDIR
@@ -257,6 +339,8 @@ Section "Zarir"
   Call copy_list
   Push "folders.txt"
   Call copy_list
+  Push "earlier-folders.txt"
+  Call copy_list
   FileWrite $R9 "key:HKLM\${APP_PATHS_KEY}\Path$\r$\n"
   FileWrite $R9 "key:HKLM\${UNINSTALL_KEY}\DisplayName$\r$\n"
   FileWrite $R9 "key:HKLM\${UNINSTALL_KEY}\DisplayVersion$\r$\n"
@@ -269,6 +353,8 @@ Section "Zarir"
   Push "programs.txt"
   Call copy_list
   Push "apppaths.txt"
+  Call copy_list
+  Push "earlier-keys.txt"
   Call copy_list
   FileClose $R9
 SectionEnd
