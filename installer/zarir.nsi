@@ -68,18 +68,48 @@ Var list            ; handle of the list file being written
   ${EndIf}
 !macroend
 
+; The folder the command line $0 gives with "/D=" (the rest of the line,
+; or up to the closing quote when the argument is quoted) into $1, or empty.
+Function folder_argument
+  StrCpy $1 ""
+  StrLen $2 $0
+  StrCpy $3 0
+  ${DoWhile} $3 < $2
+    StrCpy $4 $0 4 $3
+    ${If} $4 == " /D="
+    ${OrIf} $4 == '"/D='
+      IntOp $5 $3 + 4
+      StrCpy $1 $0 "" $5
+      ${If} $4 == '"/D='
+        ; Up to the closing quote.
+        StrCpy $6 0
+        StrLen $7 $1
+        ${DoWhile} $6 < $7
+          StrCpy $8 $1 1 $6
+          ${If} $8 == '"'
+            ${Break}
+          ${EndIf}
+          IntOp $6 $6 + 1
+        ${Loop}
+        StrCpy $1 $1 $6
+      ${EndIf}
+      ${Break}
+    ${EndIf}
+    IntOp $3 $3 + 1
+  ${Loop}
+FunctionEnd
+
 Function .onInit
   SetShellVarContext all
   SetRegView 64
-  ; A folder given with "/D=" that NSIS finds unusable (not a full path) is
-  ; passed over for the default folder, but the user asked for another one.
-  ; NSIS takes "/D=" out of its own copy of the command line, so the
-  ; system's is read.
+  ; The folder given with "/D=" is used as given, or refused. NSIS itself
+  ; passes over a folder it finds unusable (not a full path) and one given
+  ; in quotes (as Wine's launcher quotes an argument with spaces) for the
+  ; default folder, though the user asked for another. NSIS takes "/D="
+  ; out of its own copy of the command line, so the system's is read.
   System::Call 'kernel32::GetCommandLineW() w .r0'
-  ClearErrors
-  ${GetOptions} $0 "/D=" $1
-  ${IfNot} ${Errors}
-  ${AndIf} $1 != $INSTDIR
+  Call folder_argument
+  ${If} $1 != ""
     StrCpy $INSTDIR $1
     !insertmacro refuse_unusable_folder
   ${EndIf}
