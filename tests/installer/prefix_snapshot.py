@@ -4,7 +4,7 @@ prefix before an installation with the prefix after its removal.
 
 Usage: prefix_snapshot.py PREFIX OUTPUT
 
-Files: every folder, file (size and SHA-1) and link under drive_c.
+Files: every folder, file (size and SHA-1) and link in the prefix.
 Registry: every key of system.reg, user.reg and userdef.reg (a key whose
 subkeys are saved exists even when Wine saves no line of its own for it)
 and every value line. Wine's saving times are left out, and so is what
@@ -26,16 +26,21 @@ IGNORED_KEYS = (
 )
 
 
+HIVES = ("system.reg", "user.reg", "userdef.reg")
+
+
 def ignored(key):
     return any(key.startswith(prefix) for prefix in IGNORED_KEYS)
 
 
 def files(prefix):
-    root = os.path.join(prefix, "drive_c")
+    root = prefix
     lines = []
     for folder, subfolders, names in os.walk(root):
         rel = os.path.relpath(folder, root)
         for name in subfolders + names:
+            if rel == "." and name in HIVES:
+                continue  # compared value by value below
             path = os.path.join(folder, name)
             entry = os.path.normpath(os.path.join(rel, name))
             if os.path.islink(path):
@@ -53,7 +58,7 @@ def files(prefix):
 
 def registry(prefix):
     lines = set()
-    for hive in ("system.reg", "user.reg", "userdef.reg"):
+    for hive in HIVES:
         key = None
         with open(os.path.join(prefix, hive), encoding="utf-8", errors="surrogateescape") as f:
             text = f.read()
