@@ -328,7 +328,9 @@ Section "Zarir"
   File "/oname=Zarir.chm" "${HELP_CHM}"
   File "/oname=uninstall.exe" "${UNINSTALL_EXE}"
 
-  CreateDirectory $SMPROGRAMS
+  ${IfNot} ${FileExists} "$SMPROGRAMS\*.*"
+    CreateDirectory $SMPROGRAMS
+  ${EndIf}
   CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\trace.exe" "" "$INSTDIR\trace.exe" 0
 
   ; The tracer's Help command reads the folder from the value "Path" and
