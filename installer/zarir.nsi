@@ -10,7 +10,10 @@
 ; uninstaller's language, full paths only: every file, the folders and
 ; registry keys that did not exist before (innermost first, so each is empty
 ; when its line comes), the registry values, the shortcut. What existed
-; before stays when the uninstaller runs.
+; before stays when the uninstaller runs. Run again over its own earlier
+; installation, the setup keeps the folders and keys that one made in the
+; new script. (The script cannot name a key's default value: the App Paths
+; key's one goes with the key, when the setup made the key.)
 ;
 ; makensis is given (with -D):
 ;   VERSION        the program version, e.g. 2.20
