@@ -8,7 +8,7 @@ ZARIR_JOBS=$(nproc 2>/dev/null || echo 2)
 ZARIR_PACKAGES=(
   cmake ninja-build make g++ clang libclang-rt-14-dev clang-format
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
-  wine wine64 xvfb xauth x11-utils xdotool imagemagick
+  wine wine64 xvfb xauth x11-utils xdotool imagemagick nsis
   googletest libgtest-dev libbenchmark-dev
   inkscape librsvg2-bin nodejs python3 python3-numpy python3-pil time bc
   fp-utils
