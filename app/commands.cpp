@@ -10,6 +10,7 @@
 #include "gadgets/units.h"
 #include "gadgets/winops.h"
 #include "services/filetype.h"
+#include "services/help.h"
 #include "toolkit/menu.h"
 #include "toolkit/scroll.h"
 #include "toolkit/task.h"
@@ -121,7 +122,8 @@ ErrorBlock *app_register_tables() {
   if (ErrorBlock *e = error_table_register(error_app_rows, &error_link)) return e;
   if (ErrorBlock *e = template_register(template_rows, &template_link)) return e;
   if (ErrorBlock *e = menus_register(menu_rows, &menu_link)) return e;
-  return filetype_register(filetype_app_rows, &filetype_link);
+  if (ErrorBlock *e = filetype_register(filetype_app_rows, &filetype_link)) return e;
+  return helpfile_load(nullptr, "IntHelp.txt", template_tag_of);
 }
 
 void app_set_cancel_check(CancelCheckFn check) { cancel_check = check; }

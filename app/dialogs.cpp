@@ -1,12 +1,245 @@
-// The Zarir menu's windows and the Help menu's commands.
-#include "app/app.h"
+// The Zarir menu's three windows (Image Info, Zoom, Settings) and the Help
+// menu's commands. Each window is opened once: asking again brings it to
+// the front. Zoom and Settings keep the main window from taking input while
+// they are open.
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
 
-ErrorBlock *image_info_open(HWND) {
-  return error_make(ERR_NO_IMAGE, "Image Info is not available yet.");
+#include "app/app.h"
+#include "gadgets/template.h"
+#include "gadgets/winops.h"
+#include "resources/tracer/ids.h"
+#include "services/text.h"
+#include "toolkit/about.h"
+#include "toolkit/help.h"
+#include "zarir_version.h"
+
+namespace {
+
+enum { KEY_RETURN = 13, KEY_ESCAPE = 27, KEY_CLAIMED = -1, FIELD_TEXT = 256 };
+
+// Where the Help command finds the user's guide: the folder the installation
+// wrote into the program's App Paths entry.
+const char HELP_FILE[] =
+    "<HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App "
+    "Paths\\DAVivaz.exe\\Path>\\Zarir.chm>";
+
+// The handlers a window of this file is opened with; closing removes them.
+struct WindowHandlers {
+  HWND *slot;
+  PointerEventFn click;
+  WindowEventFn close;
+  KeyEventFn key;
+  bool disables_main;
+  int32_t help;  // template tag for the interactive help, 0 for none
+};
+
+ErrorBlock *close_window(const WindowHandlers &h) {
+  HWND window = *h.slot;
+  if (!window) return nullptr;
+  deregister_click(h.click, window, 0);
+  deregister_close(h.close, window, 0);
+  deregister_key(h.key, window, 0);
+  if (h.help) deregister_help(nullptr, window, h.help);
+  if (h.disables_main) window_enable(app.main, true);
+  *h.slot = nullptr;
+  window_close(window);
+  return window_delete(window);
 }
-ErrorBlock *zoom_open(HWND) { return error_make(ERR_NO_IMAGE, "Zoom is not available yet."); }
-ErrorBlock *settings_open(HWND) {
-  return error_make(ERR_NO_IMAGE, "Settings is not available yet.");
+
+// Creates the window from its template, fills it, registers its handlers,
+// opens it centred and on top and puts the caret in its first control.
+ErrorBlock *open_window(int32_t tag, HWND owner, const WindowHandlers &h, ErrorBlock *(*fill)(HWND),
+                        int32_t first_control) {
+  if (*h.slot) return window_front(*h.slot, 0, nullptr);
+  HWND window = nullptr;
+  if (ErrorBlock *e = template_create(tag, nullptr, owner, &window)) {
+    if (window) window_delete(window);
+    return e;
+  }
+  *h.slot = window;
+  ErrorBlock *e = fill(window);
+  if (!e) e = register_click(h.click, window, 0);
+  if (!e) e = register_close(h.close, window, 0);
+  if (!e) e = register_key(h.key, window, 0);
+  if (!e && h.help) e = register_help(nullptr, window, h.help);
+  if (!e) e = window_open_centred(window, 0);
+  if (!e) e = caret_to_end(window, first_control);
+  if (e) {
+    close_window(h);
+    return e;
+  }
+  if (h.disables_main) window_enable(app.main, false);
+  return nullptr;
 }
-ErrorBlock *cmd_help(HWND) { return error_make(ERR_NO_IMAGE, "Help is not available yet."); }
-ErrorBlock *cmd_about(HWND) { return error_make(ERR_NO_IMAGE, "About is not available yet."); }
+
+// ---------------------------------------------------------------- Image Info
+
+ErrorBlock *info_click(HWND, intptr_t, PointerBlock *pointer);
+ErrorBlock *info_close(HWND, intptr_t);
+ErrorBlock *info_key(HWND, intptr_t, int32_t, int32_t *code);
+const WindowHandlers info_handlers = {&app.image_info, info_click, info_close, info_key, false, 0};
+
+ErrorBlock *info_fill(HWND window) {
+  const BitmapImage *image = app.doc.bitmap;
+  ErrorBlock *e = nullptr;
+  auto set = [&](int32_t icon, const char *format, auto... values) {
+    ErrorBlock *f = gadget_text_setf(window, icon, format, values...);
+    if (!e) e = f;
+  };
+  if (image) {
+    const BitmapFrame &frame = image->image.frame;
+    set(ID_INFO_SIZE, "X %d Y %d", frame.width, frame.height);
+    set(ID_INFO_MEMORY, "%s", format_size((int32_t)((int64_t)frame.row_stride * frame.height)));
+    set(ID_INFO_RESOLUTION, "X %d Y %d", frame.x_resolution, frame.y_resolution);
+    if (frame.bits <= 8)
+      set(ID_INFO_COLOURS, "%d", 1 << frame.bits);
+    else if (frame.bits == 16)
+      set(ID_INFO_COLOURS, "{K32}");
+    else
+      set(ID_INFO_COLOURS, "{M16}");
+  } else {
+    for (int32_t icon : {ID_INFO_SIZE, ID_INFO_MEMORY, ID_INFO_RESOLUTION, ID_INFO_COLOURS})
+      set(icon, "-");
+  }
+  if (app.doc.vector)
+    set(ID_INFO_VECTOR_MEMORY, "%s", format_size(app.doc.vector->word_count * 4));
+  else
+    set(ID_INFO_VECTOR_MEMORY, "-");
+  return e;
+}
+
+ErrorBlock *info_click(HWND, intptr_t, PointerBlock *pointer) {
+  if (pointer->icon == IDOK) return close_window(info_handlers);
+  return nullptr;
+}
+ErrorBlock *info_close(HWND, intptr_t) { return close_window(info_handlers); }
+ErrorBlock *info_key(HWND, intptr_t, int32_t, int32_t *code) {
+  if (*code != KEY_ESCAPE) return nullptr;
+  *code = KEY_CLAIMED;
+  return close_window(info_handlers);
+}
+
+// ---------------------------------------------------------------- Zoom
+
+ErrorBlock *zoom_click(HWND, intptr_t, PointerBlock *pointer);
+ErrorBlock *zoom_close(HWND, intptr_t);
+ErrorBlock *zoom_key(HWND, intptr_t, int32_t, int32_t *code);
+const WindowHandlers zoom_handlers = {&app.zoom, zoom_click, zoom_close, zoom_key, true, 0};
+
+ErrorBlock *zoom_show(HWND window) {
+  return gadget_text_setf(window, ID_ZOOM_CUSTOM, "%d%%",
+                          (int32_t)((int64_t)app.zoom_numerator * 100 / app.zoom_denominator));
+}
+
+// A zoom chosen in the window: both panes follow, the field shows it.
+ErrorBlock *zoom_change(HWND window, int32_t numerator, int32_t denominator) {
+  ErrorBlock *e = zoom_set(numerator, denominator);
+  ErrorBlock *e2 = zoom_show(window);
+  return e ? e : e2;
+}
+
+ErrorBlock *zoom_custom(HWND window) {
+  char text[FIELD_TEXT];
+  if (ErrorBlock *e = gadget_text_read(window, ID_ZOOM_CUSTOM, text, sizeof text)) return e;
+  int value;
+  if (sscanf(text, "%d", &value) != 1) return nullptr;
+  if (value < 10) value = 10;
+  if (value > 1000) value = 1000;
+  return zoom_change(window, value, 100);
+}
+
+ErrorBlock *zoom_fit_in(HWND window) {
+  ErrorBlock *e = zoom_fit();
+  ErrorBlock *e2 = zoom_show(window);
+  return e ? e : e2;
+}
+
+ErrorBlock *zoom_click(HWND window, intptr_t, PointerBlock *pointer) {
+  static const int32_t steps[][2] = {{1, 10}, {1, 5}, {1, 2}, {1, 1}, {2, 1}, {4, 1}};
+  int32_t icon = pointer->icon;
+  if (icon >= ID_ZOOM_10 && icon <= ID_ZOOM_400)
+    return zoom_change(window, steps[icon - ID_ZOOM_10][0], steps[icon - ID_ZOOM_10][1]);
+  if (icon == ID_ZOOM_FIT) return zoom_fit_in(window);
+  if (icon == IDOK) return zoom_custom(window);
+  if (icon == IDCANCEL) return close_window(zoom_handlers);
+  return nullptr;
+}
+ErrorBlock *zoom_close(HWND, intptr_t) { return close_window(zoom_handlers); }
+ErrorBlock *zoom_key(HWND window, intptr_t, int32_t, int32_t *code) {
+  if (*code == KEY_RETURN) {
+    *code = KEY_CLAIMED;
+    return zoom_custom(window);
+  }
+  if (*code == KEY_ESCAPE) {
+    *code = KEY_CLAIMED;
+    return close_window(zoom_handlers);
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- Settings
+
+ErrorBlock *settings_click(HWND, intptr_t, PointerBlock *pointer);
+ErrorBlock *settings_close(HWND, intptr_t);
+ErrorBlock *settings_key(HWND, intptr_t, int32_t, int32_t *code);
+const WindowHandlers settings_handlers = {&app.settings, settings_click, settings_close,
+                                          settings_key,  true,           TEMPLATE_SETTINGS};
+
+ErrorBlock *settings_fill(HWND window) {
+  return gadget_text_setf(window, ID_SETTINGS_ERROR, "%2.2f", app.error_setting);
+}
+
+// The typed error, kept within 0.001 to 10; text that is no number (or not
+// a finite one) leaves the setting as it was.
+ErrorBlock *settings_apply(HWND window) {
+  char text[FIELD_TEXT];
+  if (ErrorBlock *e = gadget_text_read(window, ID_SETTINGS_ERROR, text, sizeof text)) return e;
+  float value;
+  if (sscanf(text, "%f", &value) != 1 || !std::isfinite(value)) return nullptr;
+  if (value < 0.001f) value = 0.001f;
+  if (value > 10.0f) value = 10.0f;
+  app.error_setting = value;
+  return nullptr;
+}
+
+ErrorBlock *settings_click(HWND window, intptr_t, PointerBlock *pointer) {
+  if (pointer->icon == IDOK) {
+    ErrorBlock *e = settings_apply(window);
+    ErrorBlock *e2 = close_window(settings_handlers);
+    return e ? e : e2;
+  }
+  // Cancel leaves the values unchanged, as its help text says.
+  if (pointer->icon == IDCANCEL) return close_window(settings_handlers);
+  return nullptr;
+}
+ErrorBlock *settings_close(HWND, intptr_t) { return close_window(settings_handlers); }
+ErrorBlock *settings_key(HWND, intptr_t, int32_t, int32_t *code) {
+  if (*code == KEY_ESCAPE) {
+    *code = KEY_CLAIMED;
+    return close_window(settings_handlers);
+  }
+  if (*code == KEY_RETURN) *code = KEY_CLAIMED;
+  return nullptr;
+}
+
+}  // namespace
+
+ErrorBlock *image_info_open(HWND owner) {
+  return open_window(TEMPLATE_IMAGEINFO, owner, info_handlers, info_fill, IDOK);
+}
+
+ErrorBlock *zoom_open(HWND owner) {
+  return open_window(TEMPLATE_ZOOM, owner, zoom_handlers, zoom_show, ID_ZOOM_CUSTOM);
+}
+
+ErrorBlock *settings_open(HWND owner) {
+  return open_window(TEMPLATE_SETTINGS, owner, settings_handlers, settings_fill, ID_SETTINGS_ERROR);
+}
+
+ErrorBlock *cmd_help(HWND owner) { return help_open_file(owner, HELP_FILE); }
+
+ErrorBlock *cmd_about(HWND owner) {
+  return about_open(owner, ZARIR_VERSION_NUMBER, "(04-February-18)", nullptr);
+}

@@ -208,6 +208,9 @@ ErrorBlock *create_main_windows() {
     if (!e) e = register_redraw(p.draw, p.pane, 0);
     if (!e) e = register_drops(p.pane);
   }
+  // The panes' help texts: the help file's entries for the windows themselves.
+  if (!e) e = register_help(nullptr, app.bitmap_pane, TEMPLATE_BITMAP);
+  if (!e) e = register_help(nullptr, app.vector_pane, TEMPLATE_VECTOR);
   if (!e) e = menu_attach(app.main, 1);
   if (!e) e = register_close(close_main, app.main, 0);
   if (!e) e = register_open(layout_panes, app.main, 0);

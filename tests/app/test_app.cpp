@@ -19,8 +19,12 @@
 #include "gadgets/filedlg.h"
 #include "gadgets/template.h"
 #include "gadgets/units.h"
+#include "gadgets/winops.h"
+#include "resources/tracer/ids.h"
 #include "services/filetype.h"
+#include "services/text.h"
 #include "toolkit/broadcast.h"
+#include "toolkit/keys.h"
 #include "toolkit/task.h"
 
 namespace {
@@ -528,6 +532,192 @@ TEST(Drop, BitmapsDroppedOnAnyWindowLoadAndOthersAreDeclined) {
       EXPECT_EQ(app.doc.bitmap, nullptr) << row.path;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- windows
+
+std::string field(HWND window, int32_t icon) {
+  char text[256] = "";
+  gadget_text_read(window, icon, text, sizeof text);
+  return text;
+}
+
+std::string suite(const char *leaf) {
+  std::string path = std::string(ZARIR_TESTDATA_DIR) + "/bmpsuite/g/" + leaf;
+  for (char &c : path)
+    if (c == '/') c = '\\';
+  return "Z:" + path;
+}
+
+// A real click in the middle of a control of a window.
+void click_control(HWND window, int32_t icon) {
+  RECT r;
+  GetWindowRect(GetDlgItem(window, icon), &r);
+  mouse_to((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  button(MOUSEEVENTF_LEFTDOWN);
+  button(MOUSEEVENTF_LEFTUP);
+}
+
+TEST(ImageInfo, ShowsTheBitmapAndTheVectorImage) {
+  struct Row {
+    std::string path;
+    const char *size, *memory, *resolution, *colours;
+  };
+  std::string vga = write_bmp("zarir-vga.bmp", 640, 480, 0);
+  const Row rows[] = {
+      {vga, "X 640 Y 480", "300K", "X 0 Y 0", "256"},
+      {suite("pal1.bmp"), "X 127 Y 64", "1K", "X 72 Y 72", "2"},
+      {suite("pal4.bmp"), "X 127 Y 64", "4K", "X 72 Y 72", "16"},
+      {suite("pal8.bmp"), "X 127 Y 64", "8K", "X 72 Y 72", "256"},
+      {suite("rgb16.bmp"), "X 127 Y 64", "16K", "X 72 Y 72", "32 thousand"},
+      {suite("rgb24.bmp"), "X 127 Y 64", "24K", "X 72 Y 72", "16 million"},
+      {suite("rgb32.bmp"), "X 127 Y 64", "31.75K", "X 72 Y 72", "16 million"},
+  };
+  for (const Row &row : rows) {
+    ASSERT_EQ(load_bitmap(row.path.c_str()), nullptr) << row.path;
+    ASSERT_EQ(image_info_open(app.main), nullptr);
+    HWND info = app.image_info;
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(field(info, 15), row.size) << row.path;
+    EXPECT_EQ(field(info, 10), std::string(format_size(app.doc.bitmap->image.frame.row_stride *
+                                                       app.doc.bitmap->image.frame.height)));
+    EXPECT_EQ(field(info, 11), row.resolution) << row.path;
+    EXPECT_EQ(field(info, 12), row.colours) << row.path;
+    EXPECT_EQ(field(info, 13), "-");
+    // Escape closes it.
+    int32_t code = 27;
+    WinMessage key = {info, WM_CHAR, 27, 0};
+    key_dispatch(&key, 0);
+    (void)code;
+    pump();
+    EXPECT_EQ(app.image_info, nullptr);
+  }
+  EXPECT_EQ(std::string(format_size(640 * 480)), "300K");
+  // A vector image of 1000 words is 4000 bytes.
+  ASSERT_EQ(cmd_do_zarir(), nullptr);
+  int32_t words = app.doc.vector->word_count;
+  app.doc.vector->word_count = 1000;
+  ASSERT_EQ(image_info_open(app.main), nullptr);
+  app.doc.vector->word_count = words;
+  EXPECT_EQ(field(app.image_info, 13), "3K");
+  // Opening it again brings the same window to the front; OK closes it.
+  HWND first = app.image_info;
+  ASSERT_EQ(image_info_open(app.main), nullptr);
+  EXPECT_EQ(app.image_info, first);
+  click_control(first, IDOK);
+  EXPECT_EQ(app.image_info, nullptr);
+}
+
+// The width of the pane's work area, in units.
+int32_t pane_extent_x(HWND pane) {
+  const WindowRecord *record = window_record(pane);
+  return record ? record->extent_x1 - record->extent_x0 : -1;
+}
+
+TEST(Zoom, ButtonsAndTheCustomFieldSetBothPanes) {
+  std::string vga = write_bmp("zarir-zoom.bmp", 640, 480, 0);
+  ASSERT_EQ(load_bitmap(vga.c_str()), nullptr);
+  SetWindowPos(app.main, HWND_TOP, 60, 60, 800, 560, SWP_SHOWWINDOW);
+  pump();
+  ASSERT_EQ(zoom_open(app.main), nullptr);
+  HWND zoom = app.zoom;
+  ASSERT_NE(zoom, nullptr);
+  EXPECT_FALSE(IsWindowEnabled(app.main));
+  EXPECT_EQ(field(zoom, ID_ZOOM_CUSTOM), "100%");
+  struct Button {
+    int32_t icon, n, d;
+    const char *shown;
+  };
+  const Button buttons[] = {{1001, 1, 10, "10%"}, {1002, 1, 5, "20%"},  {1003, 1, 2, "50%"},
+                            {1004, 1, 1, "100%"}, {1005, 2, 1, "200%"}, {1006, 4, 1, "400%"}};
+  for (const Button &b : buttons) {
+    click_control(zoom, b.icon);
+    EXPECT_EQ(app.zoom_numerator, b.n);
+    EXPECT_EQ(app.zoom_denominator, b.d);
+    EXPECT_EQ(field(zoom, ID_ZOOM_CUSTOM), b.shown);
+    int32_t wz = muldiv(app.picture_width, b.n, b.d);
+    EXPECT_EQ(pane_extent_x(app.vector_pane), wz);
+    EXPECT_EQ(pane_extent_x(app.bitmap_pane), wz);
+  }
+  struct Custom {
+    const char *typed;
+    int32_t percent;
+  };
+  const Custom customs[] = {{"5", 10}, {"150%", 150}, {"2000", 1000}, {"abc", 1000}};
+  for (const Custom &c : customs) {
+    gadget_text_set(zoom, ID_ZOOM_CUSTOM, c.typed);
+    click_control(zoom, IDOK);
+    EXPECT_EQ(app.zoom_numerator * 100 / app.zoom_denominator, c.percent) << c.typed;
+    EXPECT_NE(app.zoom, nullptr);  // OK leaves it open
+  }
+  // Fit: a wide picture fits the narrower pane's width.
+  click_control(zoom, ID_ZOOM_FIT);
+  int32_t box_v[4], box_b[4];
+  window_outline(app.vector_pane, box_v);
+  window_outline(app.bitmap_pane, box_b);
+  int32_t narrower = std::min(box_v[2] - box_v[0], box_b[2] - box_b[0]);
+  EXPECT_EQ(app.zoom_numerator, narrower);
+  EXPECT_EQ(app.zoom_denominator, app.picture_width);
+  // Opening it again: the same window.
+  ASSERT_EQ(zoom_open(app.main), nullptr);
+  EXPECT_EQ(app.zoom, zoom);
+  click_control(zoom, IDCANCEL);
+  EXPECT_EQ(app.zoom, nullptr);
+  EXPECT_TRUE(IsWindowEnabled(app.main));
+
+  // A tall picture fits by height.
+  std::string tall = write_bmp("zarir-tall.bmp", 100, 900, 0);
+  ASSERT_EQ(load_bitmap(tall.c_str()), nullptr);
+  ASSERT_EQ(zoom_fit(), nullptr);
+  window_outline(app.vector_pane, box_v);
+  window_outline(app.bitmap_pane, box_b);
+  EXPECT_EQ(app.zoom_numerator, std::min(box_v[3] - box_v[1], box_b[3] - box_b[1]));
+  EXPECT_EQ(app.zoom_denominator, app.picture_height);
+}
+
+TEST(Settings, TheErrorIsKeptWithinItsRangeAndCancelChangesNothing) {
+  struct Row {
+    const char *typed;
+    int32_t button;
+    double expected;
+  };
+  const Row rows[] = {{"0", IDOK, 0.001},      {"25", IDOK, 10.0}, {"1.5", IDOK, 1.5},
+                      {"abc", IDOK, 1.5},      {"nan", IDOK, 1.5}, {"inf", IDOK, 1.5},
+                      {"0.25", IDCANCEL, 1.5}, {"2", IDOK, 2.0}};
+  app.error_setting = 0.6;
+  for (const Row &row : rows) {
+    ASSERT_EQ(settings_open(app.main), nullptr);
+    HWND settings = app.settings;
+    EXPECT_FALSE(IsWindowEnabled(app.main));
+    gadget_text_set(settings, ID_SETTINGS_ERROR, row.typed);
+    click_control(settings, row.button);
+    EXPECT_EQ(app.settings, nullptr) << row.typed;
+    EXPECT_NEAR(app.error_setting, row.expected, 1e-6) << row.typed;
+    EXPECT_TRUE(IsWindowEnabled(app.main));
+  }
+  ASSERT_EQ(settings_open(app.main), nullptr);
+  EXPECT_EQ(field(app.settings, ID_SETTINGS_ERROR), "2.00");
+  WinMessage escape = {app.settings, WM_CHAR, 27, 0};
+  key_dispatch(&escape, 0);
+  pump();
+  EXPECT_EQ(app.settings, nullptr);
+
+  // The next trace uses the setting, as the engine does with it.
+  std::string path = write_bmp("zarir-setting.bmp", 60, 50, 0);
+  ASSERT_EQ(load_bitmap(path.c_str()), nullptr);
+  ASSERT_EQ(cmd_do_zarir(), nullptr);
+  std::vector<int32_t> in_window(app.doc.vector->words,
+                                 app.doc.vector->words + app.doc.vector->word_count);
+  TraceSettings two = {2.0, nullptr};
+  ASSERT_EQ(trace_bitmap(&app.doc, &two, nullptr), nullptr);
+  std::vector<int32_t> engine(app.doc.vector->words,
+                              app.doc.vector->words + app.doc.vector->word_count);
+  EXPECT_EQ(in_window, engine);
+  app.error_setting = TRACE_ERROR_DEFAULT;
 }
 
 }  // namespace
