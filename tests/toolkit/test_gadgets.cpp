@@ -17,6 +17,8 @@
 #include "gadgets/mode.h"
 #include "gadgets/paint.h"
 #include "gadgets/pointer.h"
+#include "gadgets/sprites.h"
+#include "tests/support/support.h"
 #include "tests/toolkit/toolkit_test.h"
 #include "toolkit/handlers.h"
 #include "toolkit/press.h"
@@ -267,6 +269,81 @@ TEST_F(Gadgets, IconsStepAlongInLeftModeAndShareTheCentre) {
   blue = b.box(kBlue);
   EXPECT_EQ(blue.left, 100 - 16);
   EXPECT_EQ(blue.right, 100 + 16);
+}
+
+std::string words(std::initializer_list<uint32_t> values) {
+  std::string bytes;
+  for (uint32_t v : values) bytes.append(reinterpret_cast<const char *>(&v), 4);
+  return bytes;
+}
+
+TEST_F(Gadgets, SpritesArePlacedLikeIconsAndGreyedWhenDisabled) {
+  // A sprite file with one sprite "plot": 8 x 4 pixels of 4 bits (mode 12),
+  // every pixel colour 2 of its 16-entry palette, which is red.
+  std::string palette;
+  for (uint32_t i = 0; i < 16; i++) palette += words({i == 2 ? 0xFF00u : 0u, 0});
+  std::string image;
+  for (int row = 0; row < 4; row++) image += words({0x22222222});
+  std::string sprite = words({188}) + std::string("plot\0\0\0\0\0\0\0\0", 12) +
+                       words({0, 3, 0, 31, 44 + 128, 44 + 128, 12}) + palette + image;
+  TestFolder folder;
+  folder.write("Sprites.spr", words({1, 16, 16 + 188}) + sprite);
+  ASSERT_EQ(sprites_init(), nullptr);
+  ASSERT_EQ(sprites_load(folder.path().c_str(), "Sprites.spr"), nullptr);
+
+  const uint32_t greyed = 0xA5A5A5;  // red made a lighter grey
+  struct Row {
+    const char *commands;
+    bool disabled;
+    uint32_t colour;  // 0: nothing drawn
+  };
+  const Row rows[] = {
+      {"\\C\\V\\aPLOT", false, kRed},    {"\\C\\V\\aplot", true, greyed},
+      {"\\OG\\C\\V\\aplot", true, kRed},  // G handles the greying
+      {"\\O0\\C\\V\\aplot", false, 0},   {"\\C\\V\\a!imgmaster\\KD1", false, 0},
+  };
+  uint32_t face = rgb(GetSysColor(COLOR_BTNFACE));
+  for (const Row &r : rows) {
+    HWND g = gadget(r.commands, 10, 10, 100, 40);
+    EnableWindow(g, r.disabled ? FALSE : TRUE);
+    Shot shot = shoot(g);
+    if (r.colour == 0) {
+      EXPECT_EQ(shot.count(face), 100 * 40) << r.commands << ": only the background";
+    } else {
+      RECT box = shot.box(r.colour);
+      EXPECT_EQ(box.left, 50 - 4) << r.commands;
+      EXPECT_EQ(box.top, 20 - 2) << r.commands;
+      EXPECT_EQ(box.right, 50 + 4) << r.commands;
+      EXPECT_EQ(box.bottom, 20 + 2) << r.commands;
+      EXPECT_EQ(shot.count(r.colour), 32) << r.commands;
+    }
+    DestroyWindow(g);
+  }
+  ASSERT_EQ(sprites_init(), nullptr);
+}
+
+TEST_F(Gadgets, AnImageListImageIsDrawnCentredVertically) {
+  HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1);
+  ASSERT_NE(list, nullptr);
+  HICON red = static_cast<HICON>(LoadImageA(task_instance(), "RED", IMAGE_ICON, 16, 16, 0));
+  ASSERT_NE(red, nullptr);
+  ASSERT_EQ(ImageList_AddIcon(list, red), 0);
+  uintptr_t handle = reinterpret_cast<uintptr_t>(list);
+  if (handle > 0xFFFFFFFFu) {
+    ImageList_Destroy(list);
+    GTEST_SKIP() << "the image list's handle does not fit the command's 32-bit number";
+  }
+  char commands[64];
+  snprintf(commands, sizeof commands, "\\L\\t5\\l%u,0", static_cast<unsigned>(handle));
+  HWND g = gadget(commands, 10, 10, 100, 40);
+  RECT box = shoot(g).box(kRed);
+  EXPECT_EQ(box.left, 5);
+  EXPECT_EQ(box.top, (40 - 16) / 2);
+  EXPECT_EQ(box.right, 5 + 16);
+  EXPECT_EQ(box.bottom, (40 - 16) / 2 + 16);
+  DestroyWindow(g);
+  DestroyIcon(red);
+  ImageList_Destroy(list);
 }
 
 TEST_F(Gadgets, OnlyTheFirst255CharactersArePainted) {
