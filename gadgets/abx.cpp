@@ -378,8 +378,10 @@ LRESULT CALLBACK abx_window_proc(HWND window, UINT message, WPARAM wparam, LPARA
 void abx_cancel_press(HWND window) {
   if (press == 0 || window != press_window) return;
   // Releasing first lets the gadget that had the capture drop its pressed
-  // look and its timer.
-  ReleaseCapture();
+  // look and its timer. A capture that is not one of this window's gadgets
+  // (the window's own press, say) is left to its owner.
+  HWND captured = GetCapture();
+  if (captured && GetParent(captured) == window) ReleaseCapture();
   stop_repeat();
   press = 0;
 }

@@ -79,7 +79,8 @@ void select_font(PaintState *s, HFONT font) {
 
 void underline(PaintState *s, int32_t on) {
   if (!on) {
-    select_font(s, s->font);
+    // Plain again: the gadget's font, or the context's own when it has none.
+    select_font(s, s->font ? s->font : static_cast<HFONT>(s->old_font));
     return;
   }
   if (!s->underline) {
