@@ -518,9 +518,10 @@ TEST_F(Gadgets, KLettersChooseWhatIsReportedAndWhen) {
       {"1", false, false, false, {4}},       {"1", true, false, false, {1}},
       {"1", false, true, false, {4}},  // nothing at the second press
       {"12", false, true, false, {4, 1024}}, {"12", true, true, false, {1, 256}},
-      {"R2", false, true, false, {1024}},    {"R2", false, false, false, {}},
-      {"R1", false, false, false, {4}},      {"R1", false, false, true, {}},
-      {"R1", true, false, false, {1}},       {"", false, true, false, {}},
+      {"R2", false, true, false, {1024}},    {"R2", false, true, true, {}},
+      {"R2", false, false, false, {}},       {"R1", false, false, false, {4}},
+      {"R1", false, false, true, {}},        {"R1", true, false, false, {1}},
+      {"", false, true, false, {}},
   };
   for (const Row &r : rows) {
     std::string commands = std::string("\\L\\V\\sbutton\\K") + r.k;
@@ -549,8 +550,17 @@ TEST_F(Gadgets, KLettersChooseWhatIsReportedAndWhen) {
   }
 }
 
+int pointer_events = 0;
+ErrorBlock *on_pointer(HWND window, intptr_t, PointerBlock *p) {
+  if (p->window == window && p->icon == 7) pointer_events++;
+  return nullptr;
+}
+
 TEST_F(Gadgets, APressReportsThenTheFirstMoveReportsADragOnce) {
   HWND g = gadget("\\L\\V\\sX 1200 x Y 600\\KD1", 20, 20, 160, 40);
+  pointer_events = 0;
+  ASSERT_EQ(handler_add<EV_POINTER>(0, reinterpret_cast<intptr_t>(window), 0, on_pointer, nullptr),
+            nullptr);
   move_to(on(g, 30, 20));
   test_mouse(MOUSEEVENTF_LEFTDOWN);
   EXPECT_EQ(reports, (std::vector<int32_t>{4}));
@@ -558,6 +568,7 @@ TEST_F(Gadgets, APressReportsThenTheFirstMoveReportsADragOnce) {
   move_to(on(g, 33, 21));
   test_mouse(MOUSEEVENTF_LEFTUP);
   EXPECT_EQ(reports, (std::vector<int32_t>{4, 64}));
+  EXPECT_GE(pointer_events, 2) << "every movement over the gadget";
 
   reports.clear();
   test_mouse(MOUSEEVENTF_RIGHTDOWN);

@@ -336,3 +336,55 @@ TEST(SpritePlot, FindingIgnoresCaseAndReadsAllTwelveCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sprites of 16, 24 and 32 bits carry their colours in their pixels (red in
+// the low bits); with a mask of 1 bit the target shows through, in colour
+// also when greyed (there is no palette to grey).
+TEST(SpritePlot, DeepSpritesDrawTheirOwnColoursThroughTheirMask) {
+  struct Row {
+    const char *name;
+    uint32_t type;
+    std::string pixels;  // one row of 3 pixels: red, green, blue
+    int tolerance;       // 5-bit channels come back a little short of 255
+  };
+  const Row rows[] = {
+      {"16 bits", 5, words({0x03E0001F, 0x00007C00}), 8},
+      {"32 bits", 6, words({0x000000FF, 0x0000FF00, 0x00FF0000}), 0},
+      {"24 bits", 8, words({0x000000FF, 0x000000FF, 0x000000FF}), 0},  // bytes R G B per pixel
+  };
+  const uint32_t expected[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+  for (const Row &r : rows) {
+    int bits = r.type == 5 ? 16 : r.type == 8 ? 24 : 32;
+    std::string image = r.pixels;
+    image.resize((bits * 3 + 31) / 32 * 4, '\0');
+    // Mask of 1 bit: the first and last pixels opaque.
+    std::string mask = words({0x05});
+    uint32_t image_at = 44, mask_at = 44 + (uint32_t)image.size();
+    uint32_t size = mask_at + 4;
+    uint32_t words_wide = (uint32_t)(bits * 3 + 31) / 32;
+    std::string sprite = words({size}) + std::string("deep\0\0\0\0\0\0\0\0", 12) +
+                         words({words_wide - 1, 0, 0, (uint32_t)(bits * 3 - 1) % 32, image_at,
+                                mask_at, r.type << 27}) +
+                         image + mask;
+    for (bool greyed : {false, true}) {
+      Canvas c;
+      ASSERT_EQ(sprite_plot(reinterpret_cast<const uint8_t *>(sprite.data()), c.dc, 1, 1, greyed),
+                nullptr)
+          << r.name;
+      for (int x = 0; x < 3; x++) {
+        uint32_t want = x == 1 ? Canvas::kBackground : expected[x];
+        uint32_t got = c.at(1 + x, 1);
+        for (int shift = 0; shift < 24; shift += 8)
+          EXPECT_NEAR((int)(got >> shift & 255), (int)(want >> shift & 255), r.tolerance)
+              << r.name << (greyed ? ", greyed" : "") << " pixel " << x << std::hex << " got "
+              << got;
+      }
+      EXPECT_EQ(c.at(0, 1), Canvas::kBackground) << r.name;
+      EXPECT_EQ(c.at(4, 1), Canvas::kBackground) << r.name;
+    }
+  }
+}
+
+}  // namespace
