@@ -21,8 +21,8 @@ enum Horizontal { LEFT, CENTRE, RIGHT };
 enum Vertical { TOP, MIDDLE, BOTTOM };
 
 // The system colour a colour code's kind names, or -1: kinds 18-42 are
-// indexes 0-24, kinds 43-45 the three after COLOR_INFOBK's neighbour
-// (26-28: hot light and the two gradient captions).
+// indexes 0-24 (COLOR_SCROLLBAR to COLOR_INFOBK), kinds 43-45 indexes 26-28
+// (hot light and the two gradient captions); index 25 has no kind.
 int system_colour_index(uint32_t kind) {
   if (kind >= 18 && kind <= 42) return static_cast<int>(kind - 18);
   if (kind >= 43 && kind <= 45) return static_cast<int>(kind - 43 + 26);

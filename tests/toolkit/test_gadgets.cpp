@@ -442,18 +442,16 @@ TEST_F(Gadgets, TextIsTheSArgumentWithItsBackslashesDoubled) {
   GetWindowTextA(g, buffer, sizeof buffer);
   EXPECT_STREQ(buffer, "C:\\\\dir");
 
-  // Painted with one backslash: the same pixels as a text written without
-  // doubling would give are not available, so compare with a gadget whose
-  // text has no backslash to double.
-  HWND single = gadget("\\L\\V\\g0x0000FF01\\sa\\\\b", 10, 50, 200, 30, 8);
-  HWND plain = gadget("\\L\\V\\g0x0000FF01\\sa\\b", 10, 90, 200, 30, 9);
-  (void)plain;
-  Shot one = shoot(single);
-  RECT box = one.box(kRed);
-  ASSERT_GE(box.left, 0);
-  SendMessageA(single, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("a\\\\b"));
-  RECT two = shoot(single).box(kRed);
-  EXPECT_GT(two.right, box.right) << "two backslashes paint wider than one";
+  // Painted with one backslash: a text set with one paints as the command
+  // string written with the pair does, and narrower than a text of two.
+  HWND set = gadget("\\L\\V\\g0x0000FF01\\sx", 10, 50, 200, 30, 8);
+  HWND written = gadget("\\L\\V\\g0x0000FF01\\sa\\\\b", 10, 90, 200, 30, 9);
+  SendMessageA(set, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("a\\b"));
+  Shot one = shoot(set);
+  ASSERT_GE(one.box(kRed).left, 0);
+  EXPECT_EQ(one.pixels, shoot(written).pixels);
+  SendMessageA(set, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("a\\\\b"));
+  EXPECT_GT(shoot(set).box(kRed).right, one.box(kRed).right) << "two backslashes paint wider";
 
   HWND no_s = gadget("\\L\\KD1", 10, 130, 50, 30, 10);
   EXPECT_EQ(SendMessageA(no_s, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("new")), 1);
