@@ -115,3 +115,60 @@ char *command_escape(char *destination, const char *source, size_t capacity) {
   destination[used] = '\0';
   return destination;
 }
+
+bool command_condition(const char *argument, uint32_t flags, bool *condition) {
+  bool term = false;  // the value of the term before
+  bool negate = false;
+  char combine = 0;  // '+', '-' or none
+  bool mentions_g = false;
+  for (const char *at = argument; *at != '\0'; at++) {
+    char c = *at;
+    if (c == '!') {
+      negate = !negate;
+      continue;
+    }
+    if (c == '+' || c == '-') {
+      combine = c;
+      continue;
+    }
+    bool value = term;
+    switch (c) {
+      case 'F':
+        value = (flags & GADGET_FOCUS) != 0;
+        break;
+      case 'P':
+        value = (flags & GADGET_PRESSED) != 0;
+        break;
+      case 'S':
+        value = (flags & GADGET_SELECTED) != 0;
+        break;
+      case 'M':
+        value = (flags & GADGET_MARKED) != 0;
+        break;
+      case 'G':
+        value = (flags & GADGET_DISABLED) != 0;
+        mentions_g = true;
+        break;
+      case '1':
+        value = true;
+        break;
+      case '0':
+        value = false;
+        break;
+      default:
+        break;
+    }
+    if (negate) value = !value;
+    if (combine == '+') {
+      *condition = *condition || value;
+    } else if (combine == '-') {
+      *condition = *condition && value;
+    } else {
+      *condition = value;
+    }
+    term = value;
+    negate = false;
+    combine = 0;
+  }
+  return mentions_g;
+}

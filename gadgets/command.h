@@ -11,6 +11,7 @@
 #define ZARIR_GADGETS_COMMAND_H
 
 #include <cstddef>
+#include <cstdint>
 
 // The longest command string a gadget keeps (its text buffers hold 1024 bytes).
 #define COMMAND_MAX 1023
@@ -42,5 +43,25 @@ void command_replace(char letter, const char *argument, char *string);
 // capacity - 1 characters and the NUL. The copy ends before a backslash
 // whose pair does not fit, so the result never ends in a single backslash.
 char *command_escape(char *destination, const char *source, size_t capacity);
+
+// A gadget's state flags (one word per gadget), as the `O` condition names
+// them: F focus, P pressed, S selected, M (never set), G disabled.
+enum : uint32_t {
+  GADGET_FOCUS = 1,
+  GADGET_PRESSED = 2,
+  GADGET_SELECTED = 4,
+  GADGET_MARKED = 8,
+  GADGET_DISABLED = 16,
+};
+
+// Evaluates the condition of an `O` command against the gadget's flags,
+// starting from *condition (the condition so far) and leaving the result
+// there. Terms are read left to right: prefixes `!` (negate), `+` (OR with
+// the condition so far), `-` (AND; the last of `+` and `-` counts), then one
+// letter: F P S M G, 1 true, 0 false, any other the value of the term before
+// it (false for the first). A term without `+` or `-` replaces the condition.
+// Answers whether the argument mentions `G`, which turns off the automatic
+// greying of a disabled gadget's text and sprites.
+bool command_condition(const char *argument, uint32_t flags, bool *condition);
 
 #endif

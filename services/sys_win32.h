@@ -77,7 +77,10 @@ ErrorBlock *sys_create_pen(int style, int width, COLORREF colour, HPEN *pen);  /
 ErrorBlock *sys_create_bitmap(int width, int height, UINT planes, UINT bits_per_pixel,
                               const void *bits, HBITMAP *bitmap);     // "CreateBitmap"
 ErrorBlock *sys_create_pattern_brush(HBITMAP bitmap, HBRUSH *brush);  // "CreatePatternBrush"
-ErrorBlock *sys_set_rop2(HDC dc, int mode, int *previous);            // "SetROP2"
+// DIB_RGB_COLORS; *bits points at the pixels while the bitmap lives.
+ErrorBlock *sys_create_dib_section(HDC dc, const BITMAPINFO *info, void **bits,
+                                   HBITMAP *bitmap);                          // "CreateDIBSection"
+ErrorBlock *sys_set_rop2(HDC dc, int mode, int *previous);                    // "SetROP2"
 ErrorBlock *sys_rectangle(HDC dc, int left, int top, int right, int bottom);  // "Rectangle"
 ErrorBlock *sys_unrealize_object(HGDIOBJ object);                             // "UnrealizeObject"
 ErrorBlock *sys_set_brush_org_ex(HDC dc, int x, int y, POINT *previous);      // "SetBrushOrgEx"

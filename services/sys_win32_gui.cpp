@@ -169,6 +169,15 @@ ErrorBlock *sys_create_bitmap(int width, int height, UINT planes, UINT bits_per_
   return nullptr;
 }
 
+ErrorBlock *sys_create_dib_section(HDC dc, const BITMAPINFO *info, void **bits, HBITMAP *bitmap) {
+  void *pixels = nullptr;
+  HBITMAP made = CreateDIBSection(dc, info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+  give(bitmap, made);
+  if (bits) *bits = made ? pixels : nullptr;
+  if (!made) return syserr_fixed(GRAPHICS_ERROR, "CreateDIBSection", nullptr);
+  return nullptr;
+}
+
 ErrorBlock *sys_create_pattern_brush(HBITMAP bitmap, HBRUSH *brush) {
   HBRUSH made = CreatePatternBrush(bitmap);
   give(brush, made);

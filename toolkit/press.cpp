@@ -1,5 +1,6 @@
 #include "toolkit/press.h"
 
+#include "gadgets/abx.h"
 #include "gadgets/coords.h"
 #include "services/sys.h"
 #include "services/sys_win32.h"
@@ -169,6 +170,7 @@ void drag_on_end(intptr_t data1, intptr_t data2, DragEndFn end) {
 }
 
 void window_cancel_pointer(HWND window) {
+  abx_cancel_press(window);
   if (state == PRESS_HELD && stored.window == window) {
     state = PRESS_IDLE;
     ReleaseCapture();

@@ -191,10 +191,19 @@ void handle(const WinMessage *m, Answer *a) {
       a->result = 0;
       break;
     }
+    case WM_UNICHAR:
+      if (m->wparam == UNICODE_NOCHAR) {
+        // The system asks whether the window takes Unicode characters: it
+        // does (TRUE, not the default procedure's FALSE), and no key is made.
+        a->deflt = 1;
+        a->result = 1;
+        break;
+      }
+      a->result = key_dispatch(m, 0);
+      break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_CHAR:
-    case WM_UNICHAR:
     case WM_IME_CHAR:
       a->result = key_dispatch(m, 0);
       break;

@@ -153,4 +153,38 @@ TEST(Command, EscapedTextReadsBackUnchanged) {
   }
 }
 
+TEST(Command, ConditionsReadTermsLeftToRight) {
+  struct Row {
+    const char *argument;
+    uint32_t flags;
+    bool before, expected, mentions_g;
+  };
+  const Row rows[] = {
+      {"F", GADGET_FOCUS, false, true, false},
+      {"F", 0, true, false, false},  // a plain term replaces the condition
+      {"!F", 0, false, true, false},
+      {"+S", 0, true, true, false},  // OR keeps what was true
+      {"-S", GADGET_SELECTED, false, false, false},
+      {"F-S", GADGET_FOCUS | GADGET_SELECTED, false, true, false},
+      {"F-S", GADGET_FOCUS, false, false, false},
+      {"0+P", GADGET_PRESSED, true, true, false},
+      {"+-P", 0, true, false, false},  // the last of + and - counts
+      {"-+P", 0, true, true, false},
+      {"M", 0xFFFFFFFF & ~GADGET_MARKED, true, false, false},
+      {"G", GADGET_DISABLED, false, true, true},
+      {"1G", 0, false, false, true},
+      {"!G", GADGET_DISABLED, true, false, true},
+      {"1x", 0, false, true, false},   // another letter repeats the term before
+      {"x", 0, true, false, false},    // ... which is false for the first
+      {"!!1", 0, false, true, false},  // two negations cancel
+      {"", 0, true, true, false},
+  };
+  for (const Row &r : rows) {
+    bool condition = r.before;
+    bool g = command_condition(r.argument, r.flags, &condition);
+    EXPECT_EQ(condition, r.expected) << r.argument;
+    EXPECT_EQ(g, r.mentions_g) << r.argument;
+  }
+}
+
 }  // namespace

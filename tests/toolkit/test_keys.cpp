@@ -118,8 +118,13 @@ TEST_F(Keys, TheCaretNamesTheFieldAndItsSelection) {
 }
 
 TEST_F(Keys, TheUnicodeProbeIsNoKey) {
-  SendMessageA(window, WM_UNICHAR, UNICODE_NOCHAR, 0);
+  // TRUE tells the system that the window takes Unicode characters.
+  EXPECT_EQ(SendMessageA(window, WM_UNICHAR, UNICODE_NOCHAR, 0), 1);
   EXPECT_TRUE(keys_seen.empty());
+  // A real Unicode or input-method character is a key like any other.
+  SendMessageA(window, WM_UNICHAR, 0x20AC, 0);
+  SendMessageA(window, WM_IME_CHAR, 0xE9, 0);
+  EXPECT_EQ(keys_seen, (std::vector<std::string>{"-1:20ac", "-1:e9"}));
 }
 
 TEST_F(Keys, AClickedPaneHandsTheFocusToItsParent) {

@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "gadgets/mode.h"
+#include "gadgets/paint.h"
 #include "tests/toolkit/toolkit_test.h"
+#include "toolkit/task.h"
 
 namespace {
 
@@ -69,6 +71,33 @@ TEST_F(PaletteDisplay, WindowsSelectAndRealizeTheToolkitsPalettes) {
   ReleaseDC(window, dc);
   EXPECT_EQ(palette_query_new(window), 1);
   EXPECT_TRUE(palette_current()->nearest_valid);
+}
+
+TEST_F(PaletteDisplay, AGadgetFillsADesktopColourThroughTheHardwareEntryMatchedToIt) {
+  HWND window = test_toolkit_window(0, 0, 40, 40, true);
+  ASSERT_TRUE(window);
+  struct Row {
+    const char *commands;
+    int desktop_colour;
+  };
+  // White and black, which sit among the static entries at both ends of the
+  // hardware palette. (Under Wine an entry in the middle reads back as 0:
+  // the identity palette is selected but, as the toolkit does, not realized.)
+  const Row rows[] = {{"\\k2\\F", 0}, {"\\k9\\F", 7}};
+  for (const Row &r : rows) {
+    HWND gadget = CreateWindowExA(0, "abx", r.commands, WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, window,
+                                  nullptr, task_instance(), nullptr);
+    ASSERT_TRUE(gadget);
+    HDC dc = GetDC(gadget);
+    EXPECT_TRUE(gadget_erase(gadget, dc, 0)) << r.commands;
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PAL), palette_current()->identity) << r.commands;
+    // Read through the identity palette, entry i is (i, 0, 0): the pixel
+    // holds the hardware entry matched to the desktop colour.
+    int index = palette_current()->nearest[r.desktop_colour];
+    EXPECT_EQ(GetPixel(dc, 10, 10), RGB(index, 0, 0)) << r.commands;
+    ReleaseDC(gadget, dc);
+    DestroyWindow(gadget);
+  }
 }
 
 }  // namespace

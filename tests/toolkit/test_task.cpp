@@ -364,8 +364,8 @@ TEST_F(Child, AMissingMessagesFileInTheDirectoryIsError28) {
 }
 
 TEST_F(Child, SpritesAndMessagesComeFromTheDirectory) {
-  // One sprite of 48 bytes named "test".
-  uint32_t file[3 + 12] = {1, 16, 16 + 48, 48};
+  // One sprite of 48 bytes named "test": one row of 32 pixels of 1 bit.
+  uint32_t file[3 + 12] = {1, 16, 16 + 48, 48, 0, 0, 0, 0, 0, 0, 31, 44, 44, 0, 0};
   memcpy(&file[4], "test", 4);
   write_file("Sprites.spr", file, sizeof file);
   write_file("Messages.txt", "ZZTEST:loaded\n", 14);

@@ -201,9 +201,14 @@ TEST_F(Templates, EveryTracerWindowIsMadeFromItsTemplate) {
                            {ID_ABOUT_WEB, "abx"},
                            {ID_ABOUT_HOME, "abx"},
                            {IDOK, "Button"}});
+  // The system keeps the whole command string; the gadget's text is its
+  // `s` argument.
   char command[128] = "";
-  GetWindowTextA(GetDlgItem(window, ID_ABOUT_EMAIL), command, sizeof command);
+  HWND email = GetDlgItem(window, ID_ABOUT_EMAIL);
+  DefWindowProcA(email, WM_GETTEXT, sizeof command, reinterpret_cast<LPARAM>(command));
   EXPECT_STREQ(command, "\\Pihand\\V\\u1\\g0xFF000001\\s{EMAIL}\\K1");
+  GetWindowTextA(email, command, sizeof command);
+  EXPECT_STREQ(command, "{EMAIL}");
   DestroyWindow(window);
 }
 

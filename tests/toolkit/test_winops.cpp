@@ -81,11 +81,17 @@ TEST_F(WindowOps, GadgetTextIsFormattedWithItsTokensExpanded) {
   char buffer[64];
   ASSERT_EQ(gadget_text_read(window, ID_INFO_MEMORY, buffer, sizeof buffer), nullptr);
   EXPECT_STREQ(buffer, "by Zarir");
-  // Beyond 1023 characters the text is cut, never overrun.
+  // Beyond 1023 characters the text is cut, never overrun: it gets what the
+  // gadget's other commands leave of its 1023.
   std::string longer(3000, 'x');
   ASSERT_EQ(gadget_text_setf(window, ID_INFO_MEMORY, "%s", longer.c_str()), nullptr);
   ASSERT_EQ(gadget_text(window, ID_INFO_MEMORY, &text), nullptr);
-  EXPECT_EQ(strlen(text), 1023u);
+  EXPECT_EQ(std::string(text), std::string(strlen(text), 'x'));
+  char whole[1100] = "";
+  DefWindowProcA(GetDlgItem(window, ID_INFO_MEMORY), WM_GETTEXT, sizeof whole,
+                 reinterpret_cast<LPARAM>(whole));
+  EXPECT_EQ(strlen(whole), 1023u);
+  EXPECT_GT(strlen(text), 1000u);
 }
 
 TEST_F(WindowOps, DiscardForgetsTheHandleAndANullOneIsNothing) {
