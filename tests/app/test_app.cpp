@@ -598,6 +598,7 @@ TEST(ImageInfo, ShowsTheBitmapAndTheVectorImage) {
   }
   EXPECT_EQ(std::string(format_size(640 * 480)), "300K");
   // A vector image of 1000 words is 4000 bytes.
+  ASSERT_EQ(load_bitmap(vga.c_str()), nullptr);
   ASSERT_EQ(cmd_do_zarir(), nullptr);
   int32_t words = app.doc.vector->word_count;
   app.doc.vector->word_count = 1000;
