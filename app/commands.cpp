@@ -61,11 +61,31 @@ int32_t trace_cancel_requested(void *user) {
   return cancel_check ? cancel_check(user) : escape_pressed(user);
 }
 
-void trace_busy_push(void *) { busy_push(); }
+// The regions found since the vector pane was last drawn start at this word
+// (-1: none waiting), and that drawing happened at this tick.
+int32_t undrawn_from = -1;
+uint32_t drawn_at = 0;
+const uint32_t LIVE_DRAW_MS = 40;
+
+void trace_busy_push(void *) {
+  busy_push();
+  undrawn_from = -1;
+  drawn_at = GetTickCount();
+}
 void trace_busy_pop(void *) { busy_pop(); }
 
+// The pane grows as the regions are found, but is drawn at most 25 times a
+// second, each time with every region found since: a screen update for each
+// of thousands of small regions would cost more than the trace itself. The
+// whole pane is redrawn when the trace ends.
 ErrorBlock *trace_draw(void *, const PathList *list, int32_t first_word) {
-  return draw_new_paths(list, first_word);
+  if (undrawn_from < 0) undrawn_from = first_word;
+  uint32_t now = GetTickCount();
+  if (now - drawn_at < LIVE_DRAW_MS) return nullptr;
+  drawn_at = now;
+  int32_t from = undrawn_from;
+  undrawn_from = -1;
+  return draw_new_paths(list, from);
 }
 
 void trace_invalidate(void *) { window_redraw_all(app.vector_pane); }

@@ -365,6 +365,8 @@ int drawn_pixels(HWND window) {
 int regions_seen = 0, drawn_while_tracing = 0, cancel_at = 0;
 int32_t watch_trace(void *) {
   regions_seen++;
+  // The pane is drawn at most every 40 ms: make sure a drawing falls due.
+  if (regions_seen == 500) Sleep(60);
   if (regions_seen == 1000) drawn_while_tracing = drawn_pixels(app.vector_pane);
   return cancel_at && regions_seen >= cancel_at;
 }
