@@ -16,6 +16,13 @@ endif()
 # Windows programs must run without the mingw run-time DLLs beside them.
 if(WIN32)
   set(ZARIR_STATIC_LINK -static -static-libgcc -static-libstdc++)
+  # The programs' manifests name the processor they are built for; a
+  # mismatch keeps Windows from starting them.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(ZARIR_MANIFEST_ARCH amd64)
+  else()
+    set(ZARIR_MANIFEST_ARCH X86)
+  endif()
 endif()
 
 function(zarir_target_defaults target)

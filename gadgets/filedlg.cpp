@@ -99,6 +99,27 @@ UINT_PTR CALLBACK save_hook(HWND hook, UINT message, WPARAM, LPARAM lparam) {
   return 0;
 }
 
+// What both dialogs are given: the leaf of the proposed path in the name
+// field, the folder before it, the filter and the owner.
+struct DialogStart {
+  char name[MAX_PATH];
+  char folder[MAX_PATH];
+  OPENFILENAMEA dialog;
+};
+
+void dialog_start(DialogStart *start, const char *path, const char *filter, HWND owner) {
+  text_copy_bounded(start->name, fs_leaf(path), sizeof start->name);
+  file_initial_folder(path, start->folder, sizeof start->folder);
+  start->dialog = OPENFILENAMEA();
+  start->dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+  start->dialog.hwndOwner = owner;
+  start->dialog.lpstrFilter = filter;
+  start->dialog.nFilterIndex = 1;
+  start->dialog.lpstrFile = start->name;
+  start->dialog.nMaxFile = sizeof start->name;
+  start->dialog.lpstrInitialDir = start->folder;
+}
+
 BOOL run_dialog(OPENFILENAMEA *dialog, bool save) {
   if (runner) return runner(dialog, save);
   return save ? GetSaveFileNameA(dialog) : GetOpenFileNameA(dialog);
@@ -134,23 +155,12 @@ void file_open_filter(const FileGroup *groups, int32_t group_count, char *filter
 ErrorBlock *file_open_dialog(char *path, const FileGroup *groups, int32_t group_count,
                              FileLoadFn load, intptr_t argument, HWND owner) {
   file_open_filter(groups, group_count, open_filter, sizeof open_filter);
-  char name[MAX_PATH];
-  char folder[MAX_PATH];
-  text_copy_bounded(name, fs_leaf(path), sizeof name);
-  file_initial_folder(path, folder, sizeof folder);
+  DialogStart start;
+  dialog_start(&start, path, open_filter, owner);
+  start.dialog.Flags = OFN_FILEMUSTEXIST;
+  if (!run_dialog(&start.dialog, false)) return nullptr;  // cancelled: nothing to do
 
-  OPENFILENAMEA dialog = {};
-  dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
-  dialog.hwndOwner = owner;
-  dialog.lpstrFilter = open_filter;
-  dialog.nFilterIndex = 1;
-  dialog.lpstrFile = name;
-  dialog.nMaxFile = sizeof name;
-  dialog.lpstrInitialDir = folder;
-  dialog.Flags = OFN_FILEMUSTEXIST;
-  if (!run_dialog(&dialog, false)) return nullptr;  // cancelled: nothing to do
-
-  text_copy_bounded(path, name, MAX_PATH);
+  text_copy_bounded(path, start.name, MAX_PATH);
   int32_t type = fs_file_type(path);
   if (load) return load(path, type, argument, 0);
   load_file_now(path, type, 0, nullptr);
@@ -211,24 +221,15 @@ ErrorBlock *file_save_dialog(char *path, int32_t capacity, int32_t default_type,
                              HWND owner) {
   save_state.save = save;
   if (ErrorBlock *e = file_save_filter(default_type, save_filter, sizeof save_filter)) return e;
-  char name[MAX_PATH];
-  char folder[MAX_PATH];
-  text_copy_bounded(name, fs_leaf(path), sizeof name);
-  file_initial_folder(path, folder, sizeof folder);
-
-  OPENFILENAMEA dialog = {};
-  dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
-  dialog.hwndOwner = owner;
-  dialog.lpstrFilter = save_filter;
+  DialogStart start;
+  dialog_start(&start, path, save_filter, owner);
+  OPENFILENAMEA &dialog = start.dialog;
   dialog.nFilterIndex = save_state.count > 0 && save_state.current ? *save_state.current + 1 : 1;
-  dialog.lpstrFile = name;
-  dialog.nMaxFile = sizeof name;
-  dialog.lpstrInitialDir = folder;
   dialog.lpfnHook = save_hook;
   dialog.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_HIDEREADONLY;
   if (!run_dialog(&dialog, true)) return nullptr;  // cancelled: nothing saved
 
-  text_copy_bounded(path, name, capacity);
+  text_copy_bounded(path, start.name, capacity);
   char extension[32];
   filetype_extension(save_state.type, extension, sizeof extension, 0, nullptr);
   if (extension[0] && fs_ext_differs(path, extension)) {

@@ -15,12 +15,8 @@ import os
 import struct
 import sys
 
-PALETTE = [
-    (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0),
-    (0, 0, 128), (128, 0, 128), (0, 128, 128), (192, 192, 192),
-    (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0),
-    (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255),
-]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_uninstall_icon import write_icon  # noqa: E402  the same .ico writer
 BLACK, DARK_RED, NAVY, LIGHT_GREY, DARK_GREY, RED, YELLOW, BLUE, WHITE = 0, 1, 4, 7, 8, 9, 11, 12, 15
 CLEAR = None
 
@@ -45,37 +41,6 @@ def icon_pixels(size):
         if 0 <= ty < size:
             px[ty][x] = DARK_RED
     return px
-
-
-def icon_image(size):
-    px = icon_pixels(size)
-    header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 4, 0, 0, 0, 0, 16, 0)
-    palette = b''.join(struct.pack('<BBBB', b, g, r, 0) for r, g, b in PALETTE)
-    xor_stride = ((size * 4 + 31) // 32) * 4
-    and_stride = ((size + 31) // 32) * 4
-    xor_rows, and_rows = [], []
-    for row in reversed(px):
-        nibbles = [0 if p is CLEAR else p for p in row]
-        data = bytes((nibbles[i] << 4) | nibbles[i + 1] for i in range(0, size, 2))
-        xor_rows.append(data.ljust(xor_stride, b'\0'))
-        mask = bytearray(and_stride)
-        for x, p in enumerate(row):
-            if p is CLEAR:
-                mask[x // 8] |= 0x80 >> (x % 8)
-        and_rows.append(bytes(mask))
-    return header + palette + b''.join(xor_rows) + b''.join(and_rows)
-
-
-def write_icon(path):
-    images = [icon_image(32), icon_image(16)]
-    out = struct.pack('<HHH', 0, 1, len(images))
-    offset = 6 + 16 * len(images)
-    for size, img in zip((32, 16), images):
-        out += struct.pack('<BBBBHHII', size, size, 16, 0, 1, 4, len(img), offset)
-        offset += len(img)
-    out += b''.join(images)
-    with open(path, 'wb') as f:
-        f.write(out)
 
 
 # Pointer shapes as text: '#' black, '.' white, anything else clear.
@@ -160,7 +125,7 @@ def write_cursor(path, art, hot_x, hot_y):
 
 def main():
     folder = sys.argv[1]
-    write_icon(os.path.join(folder, 'zarir.ico'))
+    write_icon(os.path.join(folder, 'zarir.ico'), icon_pixels)
     write_cursor(os.path.join(folder, 'hand.cur'), HAND, 6, 1)
     write_cursor(os.path.join(folder, 'splith.cur'), SPLIT, 8, 8)
 

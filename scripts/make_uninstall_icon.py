@@ -46,8 +46,10 @@ def draw(size):
     return px
 
 
-def bmp_image(size):
-    px = draw(size)
+def bmp_image(size, draw_pixels=None):
+    """One icon image: rows top first from draw_pixels(size) (default: the
+    uninstaller's drawing), each pixel a palette index or CLEAR."""
+    px = (draw_pixels or draw)(size)
     header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 4, 0, 0, 0, 0, 16, 0)
     palette = b''.join(struct.pack('<BBBB', b, g, r, 0) for r, g, b in PALETTE)
     xor_stride = ((size * 4 + 31) // 32) * 4
@@ -65,16 +67,21 @@ def bmp_image(size):
     return header + palette + b''.join(xor_rows) + b''.join(and_rows)
 
 
-def main():
-    images = [bmp_image(32), bmp_image(16)]
+def write_icon(path, draw_pixels=None):
+    """An .ico file of the drawing at 32x32 and 16x16."""
+    images = [bmp_image(32, draw_pixels), bmp_image(16, draw_pixels)]
     out = struct.pack('<HHH', 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for size, img in zip((32, 16), images):
         out += struct.pack('<BBBBHHII', size, size, 16, 0, 1, 4, len(img), offset)
         offset += len(img)
     out += b''.join(images)
-    with open(sys.argv[1], 'wb') as f:
+    with open(path, 'wb') as f:
         f.write(out)
+
+
+def main():
+    write_icon(sys.argv[1])
 
 
 if __name__ == '__main__':
