@@ -25,6 +25,7 @@
 #include "services/text.h"
 #include "toolkit/broadcast.h"
 #include "toolkit/keys.h"
+#include "toolkit/scroll.h"
 #include "toolkit/task.h"
 
 namespace {
@@ -57,9 +58,10 @@ std::string temp_path(const char *leaf) {
   return std::string(folder) + leaf;
 }
 
-// An 8-bit BMP of w x h pixels (palette of 4 colours, stripes of index
-// x / 4 % 4) with the resolution in pixels per metre (0: none).
-std::string write_bmp(const char *leaf, int32_t w, int32_t h, int32_t ppm) {
+// An 8-bit BMP of w x h pixels (palette of 4 colours: white, blue, green,
+// red) in cells of index (x / cell + y / cell) % 4, y counted from the
+// bottom row, with the resolution in pixels per metre (0: none).
+std::string write_bmp(const char *leaf, int32_t w, int32_t h, int32_t ppm, int32_t cell = 4) {
   int32_t stride = (w + 3) & ~3;
   std::vector<uint8_t> b(54 + 16 + stride * h);
   auto put32 = [&](size_t at, uint32_t v) { memcpy(&b[at], &v, 4); };
@@ -78,7 +80,7 @@ std::string write_bmp(const char *leaf, int32_t w, int32_t h, int32_t ppm) {
   const uint32_t palette[] = {0xFFFFFF, 0x0000FF, 0x00C000, 0xFF0000};  // B G R 0 order below
   for (int i = 0; i < 4; i++) put32(54 + 4 * i, palette[i]);
   for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) b[70 + y * stride + x] = (uint8_t)((x / 4 + y / 4) % 4);
+    for (int x = 0; x < w; x++) b[70 + y * stride + x] = (uint8_t)((x / cell + y / cell) % 4);
   std::string path = temp_path(leaf);
   FILE *f = fopen(path.c_str(), "wb");
   fwrite(b.data(), 1, b.size(), f);
@@ -721,6 +723,95 @@ TEST(Settings, TheErrorIsKeptWithinItsRangeAndCancelChangesNothing) {
                               app.doc.vector->words + app.doc.vector->word_count);
   EXPECT_EQ(in_window, engine);
   app.error_setting = TRACE_ERROR_DEFAULT;
+}
+
+}  // namespace
+
+namespace {
+
+// The client area's pixels, rows top first, as 0xRRGGBB.
+std::vector<uint32_t> client_pixels(HWND window, int *w, int *h) {
+  RECT r;
+  GetClientRect(window, &r);
+  *w = r.right;
+  *h = r.bottom;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = *w;
+  info.bmiHeader.biHeight = -*h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  HDC screen = GetDC(window);
+  HDC memory = CreateCompatibleDC(screen);
+  void *bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, *w, *h, screen, 0, 0, SRCCOPY);
+  GdiFlush();
+  std::vector<uint32_t> pixels((const uint32_t *)bits, (const uint32_t *)bits + *w * *h);
+  for (uint32_t &p : pixels) p &= 0xFFFFFF;
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(window, screen);
+  return pixels;
+}
+
+TEST(Zoom, AtFourHundredPercentBothPanesShowEachPixelAsABlock) {
+  app.divider = 32768;  // panes of half the width each
+  SetWindowPos(app.main, HWND_TOP, 60, 60, 900, 600, SWP_SHOWWINDOW);
+  // 40 x 32 pixels are whole units at 96 dpi (75 x 60), so each pixel is
+  // exactly 4 x 4 at 400 %; cells of 8 x 8 pixels are traced as squares
+  // whose corners the curves may round by a fraction of a pixel.
+  std::string path = write_bmp("zarir-400.bmp", 40, 32, 0, 8);
+  ASSERT_EQ(load_bitmap(path.c_str()), nullptr);
+  ASSERT_EQ(cmd_do_zarir(), nullptr);
+  ASSERT_EQ(zoom_set(4, 1), nullptr);
+  for (HWND pane : {app.bitmap_pane, app.vector_pane}) {
+    ASSERT_EQ(set_scroll_x(pane, 0), nullptr);
+    ASSERT_EQ(set_scroll_y(pane, 0), nullptr);
+  }
+  pump();
+  // The picture's pixel (x, y) from the top: stripes of index (x/4 + y/4) % 4
+  // in white, blue, green and red.
+  const uint32_t colours[] = {0xFFFFFF, 0x0000FF, 0x00C000, 0xFF0000};
+  int32_t scale = units_to_px_x(muldiv(app.picture_width, 4, 1)) / 40;
+  ASSERT_EQ(scale, 4);
+  // The bitmap pane shows every pixel as a 4 x 4 block. Screen pixel (x, y)
+  // is bitmap column x / 4 and row y / 4 from the top, which is row
+  // 31 - y / 4 of the file's cells.
+  auto expected = [&](int x, int y) {
+    int fx = x / 4, fy = 31 - y / 4;
+    return colours[(fx / 8 + fy / 8) % 4];
+  };
+  int w, h;
+  std::vector<uint32_t> pixels = client_pixels(app.bitmap_pane, &w, &h);
+  ASSERT_GE(w, 160);
+  ASSERT_GE(h, 128);
+  int wrong = 0;
+  for (int y = 0; y < 128; y++)
+    for (int x = 0; x < 160; x++)
+      if (pixels[y * w + x] != expected(x, y)) wrong++;
+  EXPECT_EQ(wrong, 0);
+  // The vector pane draws the tracing over the same 160 x 128 pixels, to
+  // within one bitmap pixel (4 screen pixels): the curves fit the cells
+  // with an average error, and round their corners.
+  pixels = client_pixels(app.vector_pane, &w, &h);
+  uint32_t background = pixels[(h - 1) * w + w - 1];
+  int right = -1, bottom = -1, left = w, top = h;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+      if (pixels[y * w + x] != background && pixels[y * w + x] != 0xFFFFFF) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  EXPECT_NEAR(left, 0, 4);
+  EXPECT_NEAR(top, 0, 4);
+  EXPECT_NEAR(right, 159, 4);
+  EXPECT_NEAR(bottom, 127, 4);
+  ASSERT_EQ(zoom_set(1, 1), nullptr);
 }
 
 }  // namespace
