@@ -23,6 +23,7 @@
 #include "resources/tracer/ids.h"
 #include "services/filetype.h"
 #include "services/text.h"
+#include "tests/support/screen.h"
 #include "toolkit/broadcast.h"
 #include "toolkit/keys.h"
 #include "toolkit/scroll.h"
@@ -729,34 +730,6 @@ TEST(Settings, TheErrorIsKeptWithinItsRangeAndCancelChangesNothing) {
 
 namespace {
 
-// The client area's pixels, rows top first, as 0xRRGGBB.
-std::vector<uint32_t> client_pixels(HWND window, int *w, int *h) {
-  RECT r;
-  GetClientRect(window, &r);
-  *w = r.right;
-  *h = r.bottom;
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = *w;
-  info.bmiHeader.biHeight = -*h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  HDC screen = GetDC(window);
-  HDC memory = CreateCompatibleDC(screen);
-  void *bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, *w, *h, screen, 0, 0, SRCCOPY);
-  GdiFlush();
-  std::vector<uint32_t> pixels((const uint32_t *)bits, (const uint32_t *)bits + *w * *h);
-  for (uint32_t &p : pixels) p &= 0xFFFFFF;
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(window, screen);
-  return pixels;
-}
-
 TEST(Zoom, AtFourHundredPercentBothPanesShowEachPixelAsABlock) {
   app.divider = 32768;  // panes of half the width each
   SetWindowPos(app.main, HWND_TOP, 60, 60, 900, 600, SWP_SHOWWINDOW);
@@ -785,7 +758,7 @@ TEST(Zoom, AtFourHundredPercentBothPanesShowEachPixelAsABlock) {
     return colours[(fx / 8 + fy / 8) % 4];
   };
   int w, h;
-  std::vector<uint32_t> pixels = client_pixels(app.bitmap_pane, &w, &h);
+  std::vector<uint32_t> pixels = testsupport_window_pixels(app.bitmap_pane, &w, &h);
   ASSERT_GE(w, 160);
   ASSERT_GE(h, 128);
   int wrong = 0;
@@ -796,7 +769,7 @@ TEST(Zoom, AtFourHundredPercentBothPanesShowEachPixelAsABlock) {
   // The vector pane draws the tracing over the same 160 x 128 pixels, to
   // within one bitmap pixel (4 screen pixels): the curves fit the cells
   // with an average error, and round their corners.
-  pixels = client_pixels(app.vector_pane, &w, &h);
+  pixels = testsupport_window_pixels(app.vector_pane, &w, &h);
   uint32_t background = pixels[(h - 1) * w + w - 1];
   int right = -1, bottom = -1, left = w, top = h;
   for (int y = 0; y < h; y++)

@@ -18,6 +18,7 @@
 #include "gadgets/paint.h"
 #include "gadgets/pointer.h"
 #include "gadgets/sprites.h"
+#include "tests/support/screen.h"
 #include "tests/support/support.h"
 #include "tests/toolkit/toolkit_test.h"
 #include "toolkit/handlers.h"
@@ -73,30 +74,7 @@ Shot shoot(HWND window) {
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
   test_pump();
   Shot shot;
-  RECT client;
-  GetClientRect(window, &client);
-  shot.w = client.right;
-  shot.h = client.bottom;
-  shot.pixels.resize(shot.w * shot.h);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = shot.w;
-  info.bmiHeader.biHeight = -shot.h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  HDC screen = GetDC(window);
-  HDC memory = CreateCompatibleDC(screen);
-  void *bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, shot.w, shot.h, screen, 0, 0, SRCCOPY);
-  GdiFlush();
-  for (size_t i = 0; i < shot.pixels.size(); i++)
-    shot.pixels[i] = static_cast<uint32_t *>(bits)[i] & 0xFFFFFF;
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(window, screen);
+  shot.pixels = testsupport_window_pixels(window, &shot.w, &shot.h);
   return shot;
 }
 

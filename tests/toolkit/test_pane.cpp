@@ -9,6 +9,7 @@
 #include "formats/draw.h"
 #include "gadgets/coords.h"
 #include "services/memblock.h"
+#include "tests/support/screen.h"
 #include "tests/toolkit/toolkit_test.h"
 #include "toolkit/handlers.h"
 #include "toolkit/redraw.h"
@@ -63,30 +64,6 @@ uint32_t expected_colour(const BitmapFrame *f, int32_t x, int32_t row, uint32_t 
   }
 }
 
-// Copies the window's client area off the screen: rows of 0x00RRGGBB.
-std::vector<uint32_t> screen_of(HWND window) {
-  std::vector<uint32_t> pixels(kWidth * kHeight);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = kWidth;
-  info.bmiHeader.biHeight = -kHeight;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  HDC screen = GetDC(window);
-  HDC memory = CreateCompatibleDC(screen);
-  void *bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, kWidth, kHeight, screen, 0, 0, SRCCOPY);
-  GdiFlush();
-  memcpy(pixels.data(), bits, pixels.size() * 4);
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(window, screen);
-  return pixels;
-}
-
 class Pane : public testing::Test {
  protected:
   void SetUp() override {
@@ -117,7 +94,8 @@ class Pane : public testing::Test {
     window_get_state(window, &state);
     int32_t scroll_px_x = units_to_px_x(state.scroll_x);
     int32_t scroll_px_y = units_to_px_y(-state.scroll_y);
-    std::vector<uint32_t> screen = screen_of(window);
+    int screen_w = 0;
+    std::vector<uint32_t> screen = testsupport_window_pixels(window, &screen_w, nullptr);
     int wrong = 0;
     for (int y = 0; y < kHeight; y++) {
       for (int x = 0; x < kWidth; x++) {
@@ -125,7 +103,7 @@ class Pane : public testing::Test {
         if (fx >= frame->width || fy >= frame->height) continue;
         uint32_t mask;
         uint32_t want = expected_colour(frame, fx, fy, &mask);
-        if ((screen[y * kWidth + x] & mask) != (want & mask)) wrong++;
+        if ((screen[y * screen_w + x] & mask) != (want & mask)) wrong++;
       }
     }
     return wrong;
