@@ -14,7 +14,9 @@ if(ZARIR_FUZZ)
 endif()
 
 # Profile-guided builds (scripts/build pgo): GENERATE makes programs that
-# write their branch and call counts into ZARIR_PGO_DIR when they exit; USE
+# write their branch and call counts into ZARIR_PGO_DIR when they exit (plain
+# counters: the training runs on one thread, atomic ones made it several
+# times slower); USE
 # rebuilds in the same folder from those counts, so each object finds the
 # counts its own path was written under. Code the training run never reached
 # is optimised as usual. The flags change only how the code is laid out and
@@ -22,7 +24,7 @@ endif()
 set(ZARIR_PGO "" CACHE STRING "Profile-guided build stage: empty, GENERATE or USE")
 set(ZARIR_PGO_DIR "${CMAKE_BINARY_DIR}/profile" CACHE PATH "Where the profile counts are kept")
 if(ZARIR_PGO STREQUAL "GENERATE")
-  set(ZARIR_PGO_FLAGS -fprofile-generate=${ZARIR_PGO_DIR} -fprofile-update=prefer-atomic)
+  set(ZARIR_PGO_FLAGS -fprofile-generate=${ZARIR_PGO_DIR} -fprofile-update=single)
 elseif(ZARIR_PGO STREQUAL "USE")
   set(ZARIR_PGO_FLAGS -fprofile-use=${ZARIR_PGO_DIR} -fprofile-partial-training
       -Wno-missing-profile)
