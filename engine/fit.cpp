@@ -375,8 +375,7 @@ inline int32_t point_error(OutlinePoint s, OutlinePoint f) {
 
 }  // namespace
 
-HOT_CLONES int32_t bezier_error(const OutlinePoint *span, int32_t count,
-                                const FlatPoints *flat) {
+HOT_CLONES int32_t bezier_error(const OutlinePoint *span, int32_t count, const FlatPoints *flat) {
   Pairing pair(flat->count, count);
   const OutlinePoint *q = flat->pt;
   uint32_t total = 0;

@@ -101,7 +101,8 @@ void simplex_steps(int32_t coordinate, int32_t *p, int32_t *q) {
   *q = (int32_t)qq;
 }
 
-HOT_CLONES ErrorBlock *simplex_optimise(SimplexCost cost, void *context, int32_t u[4], int32_t *converged) {
+HOT_CLONES ErrorBlock *simplex_optimise(SimplexCost cost, void *context, int32_t u[4],
+                                        int32_t *converged) {
   Simplex x;
   int32_t p[4], q[4];
   for (int k = 0; k < 4; k++) simplex_steps(u[k], &p[k], &q[k]);
