@@ -13,6 +13,25 @@ if(ZARIR_FUZZ)
   list(APPEND ZARIR_SANITIZE_FLAGS -fsanitize=fuzzer-no-link)
 endif()
 
+# Profile-guided builds (scripts/build pgo): GENERATE makes programs that
+# write their branch and call counts into ZARIR_PGO_DIR when they exit (plain
+# counters: the training runs on one thread, atomic ones made it several
+# times slower); USE
+# rebuilds in the same folder from those counts, so each object finds the
+# counts its own path was written under. Code the training run never reached
+# is optimised as usual. The flags change only how the code is laid out and
+# inlined, never what the integer arithmetic computes.
+set(ZARIR_PGO "" CACHE STRING "Profile-guided build stage: empty, GENERATE or USE")
+set(ZARIR_PGO_DIR "${CMAKE_BINARY_DIR}/profile" CACHE PATH "Where the profile counts are kept")
+if(ZARIR_PGO STREQUAL "GENERATE")
+  set(ZARIR_PGO_FLAGS -fprofile-generate=${ZARIR_PGO_DIR} -fprofile-update=single)
+elseif(ZARIR_PGO STREQUAL "USE")
+  set(ZARIR_PGO_FLAGS -fprofile-use=${ZARIR_PGO_DIR} -fprofile-partial-training
+      -Wno-missing-profile)
+elseif(NOT ZARIR_PGO STREQUAL "")
+  message(FATAL_ERROR "ZARIR_PGO must be empty, GENERATE or USE, not ${ZARIR_PGO}")
+endif()
+
 # Windows programs must run without the mingw run-time DLLs beside them.
 if(WIN32)
   set(ZARIR_STATIC_LINK -static -static-libgcc -static-libstdc++)
@@ -26,8 +45,10 @@ if(WIN32)
 endif()
 
 function(zarir_target_defaults target)
-  target_compile_options(${target} PRIVATE ${ZARIR_WARNINGS} ${ZARIR_SANITIZE_FLAGS})
-  target_link_options(${target} PRIVATE ${ZARIR_SANITIZE_FLAGS} ${ZARIR_STATIC_LINK})
+  target_compile_options(${target} PRIVATE ${ZARIR_WARNINGS} ${ZARIR_SANITIZE_FLAGS}
+                         ${ZARIR_PGO_FLAGS})
+  target_link_options(${target} PRIVATE ${ZARIR_SANITIZE_FLAGS} ${ZARIR_STATIC_LINK}
+                      ${ZARIR_PGO_FLAGS})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   if(WIN32)
     # Keep the headers to the ANSI API and out of min/max trouble.

@@ -18,6 +18,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/hotclones.h"
 #include "engine/simplex.h"
 #include "engine/wrap32.h"
 #include "services/memblock.h"
@@ -184,7 +185,7 @@ struct ScalarHalving {
 // way back. A segment that would be stacked deeper than the stack's end
 // counts as small.
 template <class Halving>
-ErrorBlock *flatten_walk(typename Halving::Seg s, FlatWriter *out) {
+HOT_CLONES ErrorBlock *flatten_walk(typename Halving::Seg s, FlatWriter *out) {
   struct Pending {
     typename Halving::Seg seg;
     bool small;
@@ -312,8 +313,8 @@ struct VectorHalving {
 
 }  // namespace
 
-ErrorBlock *bezier_flatten(OutlinePoint p0, OutlinePoint c1, OutlinePoint c2, OutlinePoint p3,
-                           FlatPoints *flat) {
+HOT_CLONES ErrorBlock *bezier_flatten(OutlinePoint p0, OutlinePoint c1, OutlinePoint c2,
+                                      OutlinePoint p3, FlatPoints *flat) {
   SegmentV s = {_mm_setr_epi32(p0.x, p0.y, c1.x, c1.y), _mm_setr_epi32(c2.x, c2.y, p3.x, p3.y)};
   if (small_v(s)) {
     FlatWriter out(flat);
@@ -374,7 +375,7 @@ inline int32_t point_error(OutlinePoint s, OutlinePoint f) {
 
 }  // namespace
 
-int32_t bezier_error(const OutlinePoint *span, int32_t count, const FlatPoints *flat) {
+HOT_CLONES int32_t bezier_error(const OutlinePoint *span, int32_t count, const FlatPoints *flat) {
   Pairing pair(flat->count, count);
   const OutlinePoint *q = flat->pt;
   uint32_t total = 0;

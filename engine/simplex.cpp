@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/hotclones.h"
 #include "engine/wrap32.h"
 
 namespace {
@@ -46,7 +47,7 @@ void update_column(Simplex *x, int k) {
 // The same running extremes, the four coordinate columns side by side: a
 // vertex's row is one load, and the strict comparisons pick per column
 // exactly as the scalar walk does.
-void update_indices(Simplex *x) {
+HOT_CLONES void update_indices(Simplex *x) {
   __m128i lo = _mm_setr_epi32(x->lo[0], x->lo[1], x->lo[2], x->lo[3]);
   __m128i hi = _mm_setr_epi32(x->hi[0], x->hi[1], x->hi[2], x->hi[3]);
   __m128i lo_value =
@@ -70,7 +71,7 @@ void update_indices(Simplex *x) {
 
 #else
 
-void update_indices(Simplex *x) {
+HOT_CLONES void update_indices(Simplex *x) {
   for (int k = 0; k < COLUMNS; k++) update_column(x, k);
 }
 
@@ -100,7 +101,8 @@ void simplex_steps(int32_t coordinate, int32_t *p, int32_t *q) {
   *q = (int32_t)qq;
 }
 
-ErrorBlock *simplex_optimise(SimplexCost cost, void *context, int32_t u[4], int32_t *converged) {
+HOT_CLONES ErrorBlock *simplex_optimise(SimplexCost cost, void *context, int32_t u[4],
+                                        int32_t *converged) {
   Simplex x;
   int32_t p[4], q[4];
   for (int k = 0; k < 4; k++) simplex_steps(u[k], &p[k], &q[k]);
