@@ -46,10 +46,17 @@ FileTypeLink filetype_link;
 
 CancelCheckFn cancel_check = nullptr;
 
-// Escape ends the trace. Only the first key-down waiting is looked at, so
-// keys typed ahead of the end of the trace stay queued for afterwards; the
-// look at the queue also tells the system the program still answers.
+// Escape ends the trace. The queue is looked at every 25 ms at most (a
+// look per region would cost more than the trace), and only its first
+// key-down, so keys typed ahead of the end of the trace stay queued for
+// afterwards; the look also tells the system the program still answers.
+uint32_t queue_looked_at = 0;
+const uint32_t ESCAPE_LOOK_MS = 25;
+
 int32_t escape_pressed(void *) {
+  uint32_t now = GetTickCount();
+  if (now - queue_looked_at < ESCAPE_LOOK_MS) return 0;
+  queue_looked_at = now;
   MSG message;
   if (!PeekMessageA(&message, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) return 0;
   if (message.wParam != VK_ESCAPE) return 0;

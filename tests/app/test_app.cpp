@@ -432,6 +432,27 @@ TEST_F(Tracing, CancellingKeepsTheCompleteRegions) {
   EXPECT_FALSE(app.tracing);
 }
 
+TEST_F(Tracing, EscapeWaitingInTheQueueEndsTheTraceAndOtherKeysStay) {
+  app_set_cancel_check(nullptr);  // the program's own look at the queue
+  ASSERT_EQ(cmd_do_zarir(), nullptr);
+  int32_t whole = count_paths(app.doc.vector);
+  // Escape first in the queue: the trace ends early and takes the key.
+  PostMessageA(app.main, WM_KEYDOWN, VK_ESCAPE, 0);
+  ASSERT_EQ(cmd_do_zarir(), nullptr);
+  EXPECT_LT(count_paths(app.doc.vector), whole);
+  MSG m;
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));
+  // A key typed ahead of it: the trace runs to the end and both keys wait.
+  PostMessageA(app.main, WM_KEYDOWN, 'A', 0);
+  PostMessageA(app.main, WM_KEYDOWN, VK_ESCAPE, 0);
+  ASSERT_EQ(cmd_do_zarir(), nullptr);
+  EXPECT_EQ(count_paths(app.doc.vector), whole);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+  EXPECT_EQ(m.wParam, (WPARAM)'A');
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+  EXPECT_EQ(m.wParam, (WPARAM)VK_ESCAPE);
+}
+
 // ---------------------------------------------------------------- divider
 
 void mouse_to(int x, int y) {

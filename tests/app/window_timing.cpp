@@ -25,8 +25,6 @@ void pump() {
   }
 }
 
-int32_t never(void *) { return 0; }
-
 double seconds_since(const LARGE_INTEGER &start) {
   LARGE_INTEGER now, frequency;
   QueryPerformanceCounter(&now);
@@ -60,7 +58,6 @@ int main(int argc, char **argv) {
   // The window as a user would have it: large, the picture at 100 %.
   SetWindowPos(app.main, HWND_TOP, 40, 40, 1000, 720, SWP_SHOWWINDOW);
   pump();
-  app_set_cancel_check(never);
   std::vector<double> window, engine;
   for (int i = 0; i < runs; i++) {
     LARGE_INTEGER start;
