@@ -38,14 +38,6 @@ class About : public testing::Test {
     testsupport_load_messages();
     test_pump();
   }
-  static void pump() {
-    MSG msg;
-    for (int round = 0; round < 5; round++) {
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        task_dispatch(&msg, msg.hwnd ? task_toolkit_window(msg.hwnd) : nullptr);
-      Sleep(10);
-    }
-  }
   static std::string text(int32_t icon) {
     char buffer[256] = "";
     GetDlgItemTextA(about_window(), icon, buffer, sizeof buffer);
@@ -81,7 +73,7 @@ TEST_F(About, ShowsTheProgramsNameVersionAndNotices) {
   // For a screenshot: ZARIR_TEST_HOLD_MS keeps the window on screen a while.
   if (const char *hold = getenv("ZARIR_TEST_HOLD_MS")) {
     for (int waited = 0; waited < atoi(hold); waited += 50) {
-      pump();
+      test_pump_routed();
       Sleep(50);
     }
   }
@@ -112,17 +104,17 @@ TEST_F(About, EscapeOkAndTheCloseBoxCloseIt) {
        [] {
          test_key(VK_ESCAPE, false);
          test_key(VK_ESCAPE, true);
-         pump();
+         test_pump_routed();
        }},
       {"OK",
        [] {
          SendMessageA(GetDlgItem(about_window(), ABOUT_OK), BM_CLICK, 0, 0);
-         pump();
+         test_pump_routed();
        }},
       {"the close box",
        [] {
          SendMessageA(about_window(), WM_SYSCOMMAND, SC_CLOSE, 0);
-         pump();
+         test_pump_routed();
        }},
   };
   for (const auto &w : ways) {
@@ -130,7 +122,7 @@ TEST_F(About, EscapeOkAndTheCloseBoxCloseIt) {
     HWND window = about_window();
     SetForegroundWindow(window);
     SetFocus(GetDlgItem(window, ABOUT_OK));
-    pump();
+    test_pump_routed();
     w.close();
     EXPECT_EQ(about_window(), nullptr) << w.how;
     EXPECT_FALSE(IsWindow(window)) << w.how;

@@ -89,19 +89,10 @@ class Help : public testing::Test {
     test_remove_all_handlers();
     test_destroy_windows();
   }
-  // Messages through the poll loop's own routing, as the program reads them.
-  static void pump() {
-    MSG msg;
-    for (int round = 0; round < 5; round++) {
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        task_dispatch(&msg, msg.hwnd ? task_toolkit_window(msg.hwnd) : nullptr);
-      Sleep(10);
-    }
-  }
   static void press(WORD vk) {
     test_key(vk, false);
     test_key(vk, true);
-    pump();
+    test_pump_routed();
   }
   // The Settings window, shown, active and registered for help by its
   // template number, as the tracer opens it.
@@ -110,7 +101,7 @@ class Help : public testing::Test {
     ASSERT_EQ(register_help(nullptr, settings, SETTINGS), nullptr);
     SetWindowPos(settings, HWND_TOP, 200, 200, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
     SetForegroundWindow(settings);
-    pump();
+    test_pump_routed();
   }
   // A pane-like toolkit window holding the focus itself.
   HWND open_pane(int32_t number) {
@@ -118,7 +109,7 @@ class Help : public testing::Test {
     EXPECT_EQ(register_help(nullptr, pane, number), nullptr);
     SetForegroundWindow(pane);
     SetFocus(pane);
-    pump();
+    test_pump_routed();
     return pane;
   }
   static void expect_popup(const char *text, POINT at, const std::string &what) {
@@ -155,7 +146,7 @@ TEST_F(Help, F1OnTheSettingsOkButtonShowsItsTextAtItsCorner) {
   open_settings();
   HWND ok = GetDlgItem(settings, IDOK);
   SetFocus(ok);
-  pump();
+  test_pump_routed();
   press(VK_F1);
   expect_popup("Close the settings window and make the new values current", client_corner(ok),
                "F1");
@@ -182,7 +173,7 @@ TEST_F(Help, F1GivesTheHelpOfTheFieldWithTheFocus) {
     calls.clear();
     HWND control = GetDlgItem(settings, c.id);
     SetFocus(control);
-    pump();
+    test_pump_routed();
     press(VK_F1);
     expect_popup(c.text, client_corner(control), c.text);
   }
@@ -207,7 +198,7 @@ TEST_F(Help, F1WithCtrlOrWithoutARegistrationShowsNothing) {
   test_key(VK_CONTROL, false);
   press(VK_F1);
   test_key(VK_CONTROL, true);
-  pump();
+  test_pump_routed();
   EXPECT_TRUE(calls.empty()) << "Ctrl+F1";
   deregister_help(nullptr, pane, BITMAP);
   press(VK_F1);
@@ -222,7 +213,7 @@ TEST_F(Help, ARightClickGivesTheHelpOfWhatWasClicked) {
   SetCursorPos((box.left + box.right) / 2, (box.top + box.bottom) / 2);
   test_mouse(MOUSEEVENTF_RIGHTDOWN);
   test_mouse(MOUSEEVENTF_RIGHTUP);
-  pump();
+  test_pump_routed();
   expect_popup("Close the settings window leaving the values unchanged", client_corner(cancel),
                "right click on Cancel");
 
@@ -254,7 +245,7 @@ TEST_F(Help, ShiftF1ThenAClickGivesTheHelpOfTheControlClicked) {
   test_key(VK_SHIFT, false);
   press(VK_F1);
   test_key(VK_SHIFT, true);
-  pump();
+  test_pump_routed();
   ASSERT_TRUE(help_click_mode_on());
   EXPECT_EQ(mouse_hook_registrations(), 1);
   EXPECT_TRUE(calls.empty());
@@ -268,7 +259,7 @@ TEST_F(Help, ShiftF1ThenAClickGivesTheHelpOfTheControlClicked) {
   SetCursorPos((box.left + box.right) / 2, (box.top + box.bottom) / 2);
   test_mouse(MOUSEEVENTF_LEFTDOWN);
   test_mouse(MOUSEEVENTF_LEFTUP);
-  pump();
+  test_pump_routed();
   expect_popup("Close the settings window leaving the values unchanged", client_corner(cancel),
                "the click after Shift+F1");
   EXPECT_FALSE(help_click_mode_on());
@@ -279,7 +270,7 @@ TEST_F(Help, ShiftF1ThenAClickGivesTheHelpOfTheControlClicked) {
   calls.clear();
   test_mouse(MOUSEEVENTF_LEFTDOWN);
   test_mouse(MOUSEEVENTF_LEFTUP);
-  pump();
+  test_pump_routed();
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(last_click.icon, IDCANCEL);
@@ -292,7 +283,7 @@ TEST_F(Help, ShiftF1ThenAClickOnAPaneShowsThePanesText) {
   SetCursorPos(inside.x + 40, inside.y + 40);
   test_mouse(MOUSEEVENTF_RIGHTDOWN);
   test_mouse(MOUSEEVENTF_RIGHTUP);
-  pump();
+  test_pump_routed();
   expect_popup("Bitmap image", client_corner(pane), "the right button after Shift+F1");
   EXPECT_FALSE(help_click_mode_on());
 }

@@ -66,6 +66,15 @@ void test_pump() {
   }
 }
 
+void test_pump_routed() {
+  MSG m;
+  for (int round = 0; round < 5; round++) {
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+      task_dispatch(&m, m.hwnd ? task_toolkit_window(m.hwnd) : nullptr);
+    Sleep(10);
+  }
+}
+
 void test_mouse(DWORD flags) {
   INPUT input = {};
   input.type = INPUT_MOUSE;

@@ -25,6 +25,10 @@ void test_destroy_windows();
 
 // Dispatches every message waiting for this thread, without the poll loop.
 void test_pump();
+// The same through the poll loop's own routing (key handlers, dialog keys),
+// as the program reads them, in five rounds 10 ms apart so that messages
+// the first ones cause arrive too.
+void test_pump_routed();
 
 // Real input through the system's input queue: a mouse button change (then
 // the messages are pumped), and a key going down or up.
