@@ -20,8 +20,20 @@
 namespace {
 
 enum {
-  SLOTS_PER_THREAD = 4,  // outlines in flight per worker: enough to keep each busy
+  // Outlines in flight, at most. The oldest one must be appended before its
+  // slot is used again, so one long fit at the head holds up the scan once
+  // the rest are used, and the other workers run dry. Enough slots to keep
+  // them busy through the longest fits of a big picture; the points they
+  // hold are bounded below.
+  DEFAULT_SLOTS = 4096,
   MAX_THREADS = 64,
+  // Outline points held by the outlines in flight, at most (8 MB), beyond
+  // the one being handed over: the scan waits for the oldest fits first.
+  DEFAULT_IN_FLIGHT_POINTS = 1 << 20,
+  // A slot keeps the blocks of its last outline for the next one up to
+  // these sizes (2 KB each); larger ones are freed once its part is appended.
+  KEEP_POINTS = 256,
+  KEEP_WORDS = 512,
 };
 
 // One outline in flight. The calling thread fills it and hands it over under
@@ -53,6 +65,8 @@ struct FitPool {
   int64_t head = 0;
   int64_t next_fit = 0;
   int64_t tail = 0;
+  int64_t points_in_flight = 0;  // outline points of [head, tail)
+  int64_t points_limit = 0;      // for points_in_flight, unless only one is in flight
   bool stopping = false;
   double error_setting = 0;
   PathList *list = nullptr;            // borrowed: the vector image
@@ -60,6 +74,9 @@ struct FitPool {
 };
 
 namespace {
+
+int32_t slots_wanted = DEFAULT_SLOTS;
+int64_t points_wanted = DEFAULT_IN_FLIGHT_POINTS;
 
 void worker_main(FitPool *pool) {
   std::unique_lock<std::mutex> hold(pool->lock);
@@ -88,6 +105,11 @@ ErrorBlock *append_oldest(FitPool *pool) {
     pool->part_done.wait(hold, [slot] { return slot->done; });
   }
   pool->head++;
+  pool->points_in_flight -= slot->n;
+  if (slot->room > KEEP_POINTS) {
+    memblock_free(&slot->points);
+    slot->room = 0;
+  }
   if (slot->failed) return error_copy(&slot->error);
   PathList *list = pool->list;
   int32_t mark = pl_mark(list);
@@ -96,6 +118,7 @@ ErrorBlock *append_oldest(FitPool *pool) {
   if (!e) e = pl_path_start(list);
   if (!e) e = pl_append_part(list, &slot->part);
   if (!e) e = pl_path_fill(list);
+  if (slot->part.capacity > KEEP_WORDS) pl_part_free(&slot->part);
   if (!e && pool->cb && pool->cb->draw_new_paths)
     e = pool->cb->draw_new_paths(pool->cb->user, list, mark);
   return e;
@@ -116,6 +139,11 @@ int32_t fit_pool_cores() {
   return n > MAX_THREADS ? MAX_THREADS : (int32_t)n;
 }
 
+void fit_pool_set_limits(int32_t slots, int64_t points) {
+  slots_wanted = slots > 0 ? slots : (int32_t)DEFAULT_SLOTS;
+  points_wanted = points > 0 ? points : (int64_t)DEFAULT_IN_FLIGHT_POINTS;
+}
+
 ErrorBlock *fit_pool_start(FitPool **pool_slot, int32_t threads, double error_setting,
                            PathList *list, const TraceCallbacks *cb) {
   *pool_slot = nullptr;
@@ -127,7 +155,8 @@ ErrorBlock *fit_pool_start(FitPool **pool_slot, int32_t threads, double error_se
   pool->error_setting = error_setting;
   pool->list = list;
   pool->cb = cb;
-  pool->slot_count = threads * SLOTS_PER_THREAD;
+  pool->slot_count = slots_wanted;
+  pool->points_limit = points_wanted;
   ErrorBlock *e =
       memblock_alloc(&pool->slots, (int64_t)pool->slot_count * (int64_t)sizeof(FitSlot));
   if (e) {
@@ -156,6 +185,8 @@ ErrorBlock *fit_pool_add(FitPool *pool, int32_t colour_word, const OutlinePoint 
   while (oldest_done(pool))
     if ((e = append_oldest(pool))) return e;
   if (pool->tail - pool->head == pool->slot_count && (e = append_oldest(pool))) return e;
+  while (pool->head < pool->tail && pool->points_in_flight + n > pool->points_limit)
+    if ((e = append_oldest(pool))) return e;
   FitSlot *slot = &pool->slots[pool->tail % pool->slot_count];
   if (!slot->part.words && (e = pl_part_start(&slot->part))) return e;
   if (n > slot->room) {
@@ -166,6 +197,7 @@ ErrorBlock *fit_pool_add(FitPool *pool, int32_t colour_word, const OutlinePoint 
   }
   memcpy(slot->points, points, (size_t)n * sizeof(OutlinePoint));
   slot->n = n;
+  pool->points_in_flight += n;
   slot->colour_word = colour_word;
   slot->failed = false;
   slot->done = false;
@@ -208,6 +240,8 @@ struct FitPool {};
 bool fit_pool_available() { return false; }
 
 int32_t fit_pool_cores() { return 1; }
+
+void fit_pool_set_limits(int32_t, int64_t) {}
 
 ErrorBlock *fit_pool_start(FitPool **pool, int32_t, double, PathList *, const TraceCallbacks *) {
   *pool = nullptr;

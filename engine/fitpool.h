@@ -27,6 +27,12 @@ bool fit_pool_available();
 // The processors the system offers, at least 1 (1 without threads).
 int32_t fit_pool_cores();
 
+// The outlines in flight and the outline points they hold, at most; 0
+// restores a default. Taken by the next fit_pool_start. The defaults keep
+// every worker busy on big pictures within a few megabytes; tests set small
+// ones to make the scan wait for the workers.
+void fit_pool_set_limits(int32_t slots, int64_t points);
+
 // Starts threads workers (2 or more) fitting for list, drawing through cb
 // (may be null). On error nothing is left running and *pool is null.
 ErrorBlock *fit_pool_start(FitPool **pool, int32_t threads, double error_setting, PathList *list,

@@ -145,6 +145,7 @@ class TraceThreadsTest : public testing::Test {
   }
   void TearDown() override {
     memory_refuse_from(0);
+    fit_pool_set_limits(0, 0);
     pl_discard(&doc_.vector);
     bitmap_free(&doc_.bitmap);
     EXPECT_EQ(memory_live_blocks(), live_at_start_);
@@ -188,16 +189,33 @@ void expect_same(const Result &a, const Result &b, const std::string &what) {
   EXPECT_EQ(a.cancelled, b.cancelled) << what;
 }
 
+// Limits on what is in flight: the defaults, which these pictures never
+// reach, and small ones that make the scan wait for the oldest fit, both
+// for a free slot and for room for the points (an outline longer than the
+// whole allowance still goes in when it is the only one).
+struct Limits {
+  const char *name;
+  int32_t slots;
+  int64_t points;
+};
+const Limits LIMITS[] = {{"default limits", 0, 0},
+                         {"3 slots", 3, 0},
+                         {"100 points in flight", 0, 100},
+                         {"2 slots, 20 points", 2, 20}};
+
 TEST_F(TraceThreadsTest, EveryThreadCountGivesTheSameWordsBoxAndDraws) {
-  for (const Picture &p : pictures()) {
-    load(p.rows);
-    for (double error_setting : {0.1, 0.6, 2.0}) {
-      Result one = trace(1, error_setting);
-      ASSERT_FALSE(one.words.empty());
-      for (int32_t threads : {2, 3, 4}) {
-        std::string what = std::string(p.name) + ", error " + std::to_string(error_setting) + ", " +
-                           std::to_string(threads) + " threads";
-        expect_same(trace(threads, error_setting), one, what);
+  for (const Limits &limits : LIMITS) {
+    fit_pool_set_limits(limits.slots, limits.points);
+    for (const Picture &p : pictures()) {
+      load(p.rows);
+      for (double error_setting : {0.1, 0.6, 2.0}) {
+        Result one = trace(1, error_setting);
+        ASSERT_FALSE(one.words.empty());
+        for (int32_t threads : {2, 3, 4}) {
+          std::string what = std::string(p.name) + ", error " + std::to_string(error_setting) +
+                             ", " + std::to_string(threads) + " threads, " + limits.name;
+          expect_same(trace(threads, error_setting), one, what);
+        }
       }
     }
   }
@@ -219,41 +237,44 @@ TEST_F(TraceThreadsTest, ARefusedAllocationAnywhereEndsWithoutAVectorImageOrLeak
   load(bands(24, 18, 3));
   Result reference = trace(1, TRACE_ERROR_DEFAULT);
   ASSERT_EQ(pl_discard(&doc_.vector), nullptr);
-  for (int32_t threads : {2, 4}) {
-    memory_refuse_from(0);
-    Result whole = trace(threads, TRACE_ERROR_DEFAULT);
-    const int64_t requests = memory_requests();
-    ASSERT_EQ(pl_discard(&doc_.vector), nullptr);
-    const int64_t live = memory_live_blocks();
-    // The threads take their requests in no fixed order, so which block a
-    // number refuses varies; every number must still end cleanly, and the
-    // first trace with no refusal at all gives the words.
-    bool succeeded = false;
-    for (int64_t n = 1; n <= requests + 1 && !succeeded; n++) {
-      ScreenLog log;
-      log.caller = this_thread();
-      TraceCallbacks cb = logging_callbacks(&log);
-      TraceSettings settings = {TRACE_ERROR_DEFAULT, &cb};
-      settings.threads = threads;
-      memory_refuse_from(n);
-      ErrorBlock *e = trace_bitmap(&doc_, &settings, nullptr);
+  for (const Limits &limits : {LIMITS[0], LIMITS[3]})
+    for (int32_t threads : {2, 4}) {
+      fit_pool_set_limits(limits.slots, limits.points);
       memory_refuse_from(0);
-      if (!e) {
-        succeeded = true;
-        EXPECT_EQ(Words(doc_.vector->words, doc_.vector->words + doc_.vector->word_count),
-                  reference.words);
-        ASSERT_EQ(pl_discard(&doc_.vector), nullptr);
-        continue;
+      Result whole = trace(threads, TRACE_ERROR_DEFAULT);
+      const int64_t requests = memory_requests();
+      ASSERT_EQ(pl_discard(&doc_.vector), nullptr);
+      const int64_t live = memory_live_blocks();
+      // The threads take their requests in no fixed order, so which block a
+      // number refuses varies; every number must still end cleanly, and the
+      // first trace with no refusal at all gives the words.
+      bool succeeded = false;
+      for (int64_t n = 1; n <= requests + 1 && !succeeded; n++) {
+        ScreenLog log;
+        log.caller = this_thread();
+        TraceCallbacks cb = logging_callbacks(&log);
+        TraceSettings settings = {TRACE_ERROR_DEFAULT, &cb};
+        settings.threads = threads;
+        memory_refuse_from(n);
+        ErrorBlock *e = trace_bitmap(&doc_, &settings, nullptr);
+        memory_refuse_from(0);
+        if (!e) {
+          succeeded = true;
+          EXPECT_EQ(Words(doc_.vector->words, doc_.vector->words + doc_.vector->word_count),
+                    reference.words);
+          ASSERT_EQ(pl_discard(&doc_.vector), nullptr);
+          continue;
+        }
+        EXPECT_EQ(e->number, ERR_MEMORY)
+            << threads << " threads, " << limits.name << ", refused from " << n;
+        EXPECT_EQ(doc_.vector, nullptr) << n;
+        EXPECT_EQ(memory_live_blocks(), live) << n;
+        EXPECT_FALSE(log.off_thread);
+        EXPECT_EQ(log.calls.back(), "invalidate");
       }
-      EXPECT_EQ(e->number, ERR_MEMORY) << threads << " threads, refused from " << n;
-      EXPECT_EQ(doc_.vector, nullptr) << n;
-      EXPECT_EQ(memory_live_blocks(), live) << n;
-      EXPECT_FALSE(log.off_thread);
-      EXPECT_EQ(log.calls.back(), "invalidate");
+      EXPECT_TRUE(succeeded) << threads << " threads, " << limits.name;
+      EXPECT_EQ(whole.words, reference.words);
     }
-    EXPECT_TRUE(succeeded) << threads << " threads";
-    EXPECT_EQ(whole.words, reference.words);
-  }
 }
 
 TEST_F(TraceThreadsTest, AnErrorOnAFittingThreadReachesTheCallerWithItsText) {
