@@ -67,6 +67,7 @@ struct FitPool {
   int64_t tail = 0;
   int64_t points_in_flight = 0;  // outline points of [head, tail)
   int64_t points_limit = 0;      // for points_in_flight, unless only one is in flight
+  int64_t awaited = -1;          // the outline the calling thread waits for, if any
   bool stopping = false;
   double error_setting = 0;
   PathList *list = nullptr;            // borrowed: the vector image
@@ -83,8 +84,8 @@ void worker_main(FitPool *pool) {
   for (;;) {
     pool->work_ready.wait(hold, [pool] { return pool->stopping || pool->next_fit < pool->tail; });
     if (pool->stopping) return;
-    FitSlot *slot = &pool->slots[pool->next_fit % pool->slot_count];
-    pool->next_fit++;
+    const int64_t seq = pool->next_fit++;
+    FitSlot *slot = &pool->slots[seq % pool->slot_count];
     hold.unlock();
     pl_part_empty(&slot->part);
     ErrorBlock *e = fit_outline(slot->points, 0, slot->n, pool->error_setting, &slot->part);
@@ -93,17 +94,25 @@ void worker_main(FitPool *pool) {
     hold.lock();
     slot->failed = e != nullptr;
     slot->done = true;
-    pool->part_done.notify_all();
+    // Only the fit the scan waits for wakes it: waking it for every fit
+    // would take a processor from the workers each time.
+    if (seq == pool->awaited) pool->part_done.notify_one();
   }
+}
+
+// Waits until the fit of outline seq is done.
+void wait_for_fit(FitPool *pool, int64_t seq) {
+  FitSlot *slot = &pool->slots[seq % pool->slot_count];
+  std::unique_lock<std::mutex> hold(pool->lock);
+  pool->awaited = seq;
+  pool->part_done.wait(hold, [slot] { return slot->done; });
+  pool->awaited = -1;
 }
 
 // Appends the oldest outline handed over, waiting for its fit, then draws it.
 ErrorBlock *append_oldest(FitPool *pool) {
   FitSlot *slot = &pool->slots[pool->head % pool->slot_count];
-  {
-    std::unique_lock<std::mutex> hold(pool->lock);
-    pool->part_done.wait(hold, [slot] { return slot->done; });
-  }
+  wait_for_fit(pool, pool->head);
   pool->head++;
   pool->points_in_flight -= slot->n;
   if (slot->room > KEEP_POINTS) {
@@ -184,9 +193,21 @@ ErrorBlock *fit_pool_add(FitPool *pool, int32_t colour_word, const OutlinePoint 
   // Draw what is ready, so the picture grows while the scan runs.
   while (oldest_done(pool))
     if ((e = append_oldest(pool))) return e;
-  if (pool->tail - pool->head == pool->slot_count && (e = append_oldest(pool))) return e;
-  while (pool->head < pool->tail && pool->points_in_flight + n > pool->points_limit)
-    if ((e = append_oldest(pool))) return e;
+  // With every slot taken, or the points over the allowance, wait for the
+  // oldest fits until half of both is free again: making room for one at a
+  // time would put the scan to sleep and wake it again for every outline.
+  // The scan sleeps once, until the last of them is done.
+  if (pool->tail - pool->head == pool->slot_count ||
+      pool->points_in_flight + n > pool->points_limit) {
+    int64_t end = pool->head;
+    int64_t held = pool->points_in_flight;
+    while (end < pool->tail &&
+           (pool->tail - end > pool->slot_count / 2 || held + n > pool->points_limit / 2))
+      held -= pool->slots[end++ % pool->slot_count].n;
+    if (end > pool->head) wait_for_fit(pool, end - 1);
+    while (pool->head < end)
+      if ((e = append_oldest(pool))) return e;
+  }
   FitSlot *slot = &pool->slots[pool->tail % pool->slot_count];
   if (!slot->part.words && (e = pl_part_start(&slot->part))) return e;
   if (n > slot->room) {
