@@ -27,9 +27,13 @@ enum {
   // hold are bounded below.
   DEFAULT_SLOTS = 4096,
   MAX_THREADS = 64,
-  // Outline points held by the outlines in flight, at most (8 MB), beyond
-  // the one being handed over: the scan waits for the oldest fits first.
-  DEFAULT_IN_FLIGHT_POINTS = 1 << 20,
+  // Outline points held by the outlines in flight, at most, per worker
+  // (256 KB), beyond the one being handed over: the scan waits for the
+  // oldest fits first. Enough for the other workers to go on through one
+  // long fit; not so much that a cancelled trace, which still fits every
+  // outline handed over, keeps the user waiting (about half a second on a
+  // 4000-pixel plasma).
+  DEFAULT_POINTS_PER_THREAD = 1 << 15,
   // A slot keeps the blocks of its last outline for the next one up to
   // these sizes (2 KB each); larger ones are freed once its part is appended.
   KEEP_POINTS = 256,
@@ -77,7 +81,7 @@ struct FitPool {
 namespace {
 
 int32_t slots_wanted = DEFAULT_SLOTS;
-int64_t points_wanted = DEFAULT_IN_FLIGHT_POINTS;
+int64_t points_wanted = 0;  // 0: DEFAULT_POINTS_PER_THREAD for each worker
 
 void worker_main(FitPool *pool) {
   std::unique_lock<std::mutex> hold(pool->lock);
@@ -150,7 +154,7 @@ int32_t fit_pool_cores() {
 
 void fit_pool_set_limits(int32_t slots, int64_t points) {
   slots_wanted = slots > 0 ? slots : (int32_t)DEFAULT_SLOTS;
-  points_wanted = points > 0 ? points : (int64_t)DEFAULT_IN_FLIGHT_POINTS;
+  points_wanted = points > 0 ? points : 0;  // 0 or less: the default
 }
 
 ErrorBlock *fit_pool_start(FitPool **pool_slot, int32_t threads, double error_setting,
@@ -165,7 +169,8 @@ ErrorBlock *fit_pool_start(FitPool **pool_slot, int32_t threads, double error_se
   pool->list = list;
   pool->cb = cb;
   pool->slot_count = slots_wanted;
-  pool->points_limit = points_wanted;
+  pool->points_limit =
+      points_wanted > 0 ? points_wanted : (int64_t)threads * DEFAULT_POINTS_PER_THREAD;
   ErrorBlock *e =
       memblock_alloc(&pool->slots, (int64_t)pool->slot_count * (int64_t)sizeof(FitSlot));
   if (e) {
