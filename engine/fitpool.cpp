@@ -23,26 +23,24 @@ enum {
   // Outlines in flight, at most. The oldest one must be appended before its
   // slot is used again, so one long fit at the head holds up the scan once
   // the rest are used, and the other workers run dry. Enough slots to keep
-  // them busy through the longest fits of a big picture; the points they
-  // hold are bounded below.
+  // them busy through the longest fits of a big picture.
   DEFAULT_SLOTS = 4096,
   MAX_THREADS = 64,
-  // Outline points held by the outlines in flight, at most, per worker
-  // (256 KB), beyond the one being handed over: the scan waits for the
-  // oldest fits first. Enough for the other workers to go on through one
-  // long fit; not so much that a cancelled trace, which still fits every
-  // outline handed over, keeps the user waiting (about half a second on a
-  // 4000-pixel plasma).
+  // Outline points waiting for a worker, at most, per worker (256 KB),
+  // beyond the one being handed over. Enough to keep the workers busy; not
+  // so much that a cancelled trace, which still fits every outline handed
+  // over, keeps the user waiting. Outlines being fitted or fitted do not
+  // count: one long fit must not stop the others.
   DEFAULT_POINTS_PER_THREAD = 1 << 15,
   // A slot keeps the blocks of its last outline for the next one up to
-  // these sizes (2 KB each); larger ones are freed once its part is appended.
+  // these sizes (2 KB each); larger ones are freed once they are used.
   KEEP_POINTS = 256,
   KEEP_WORDS = 512,
 };
 
 // One outline in flight. The calling thread fills it and hands it over under
 // the lock; the worker that takes it writes only the part, the error and
-// done, and sets done under the lock.
+// done (and frees a large points block), and sets done under the lock.
 struct FitSlot {
   OutlinePoint *points;  // owned MemBlock, room for room points
   int64_t room;
@@ -69,9 +67,12 @@ struct FitPool {
   int64_t head = 0;
   int64_t next_fit = 0;
   int64_t tail = 0;
-  int64_t points_in_flight = 0;  // outline points of [head, tail)
-  int64_t points_limit = 0;      // for points_in_flight, unless only one is in flight
-  int64_t awaited = -1;          // the outline the calling thread waits for, if any
+  int64_t points_waiting = 0;  // outline points of [next_fit, tail)
+  int64_t points_limit = 0;    // for points_waiting, unless nothing else waits
+  // What the calling thread waits for, if anything: the fit of outline
+  // awaited, or points_waiting at resume_points or below.
+  int64_t awaited = -1;
+  int64_t resume_points = -1;
   bool stopping = false;
   double error_setting = 0;
   PathList *list = nullptr;            // borrowed: the vector image
@@ -90,11 +91,17 @@ void worker_main(FitPool *pool) {
     if (pool->stopping) return;
     const int64_t seq = pool->next_fit++;
     FitSlot *slot = &pool->slots[seq % pool->slot_count];
+    pool->points_waiting -= slot->n;
+    if (pool->points_waiting <= pool->resume_points) pool->part_done.notify_one();
     hold.unlock();
     pl_part_empty(&slot->part);
     ErrorBlock *e = fit_outline(slot->points, 0, slot->n, pool->error_setting, &slot->part);
     // The block belongs to this thread: the appending thread gets a copy.
     if (e) slot->error = *e;
+    if (slot->room > KEEP_POINTS) {
+      memblock_free(&slot->points);
+      slot->room = 0;
+    }
     hold.lock();
     slot->failed = e != nullptr;
     slot->done = true;
@@ -118,11 +125,6 @@ ErrorBlock *append_oldest(FitPool *pool) {
   FitSlot *slot = &pool->slots[pool->head % pool->slot_count];
   wait_for_fit(pool, pool->head);
   pool->head++;
-  pool->points_in_flight -= slot->n;
-  if (slot->room > KEEP_POINTS) {
-    memblock_free(&slot->points);
-    slot->room = 0;
-  }
   if (slot->failed) return error_copy(&slot->error);
   PathList *list = pool->list;
   int32_t mark = pl_mark(list);
@@ -198,20 +200,25 @@ ErrorBlock *fit_pool_add(FitPool *pool, int32_t colour_word, const OutlinePoint 
   // Draw what is ready, so the picture grows while the scan runs.
   while (oldest_done(pool))
     if ((e = append_oldest(pool))) return e;
-  // With every slot taken, or the points over the allowance, wait for the
-  // oldest fits until half of both is free again: making room for one at a
-  // time would put the scan to sleep and wake it again for every outline.
-  // The scan sleeps once, until the last of them is done.
-  if (pool->tail - pool->head == pool->slot_count ||
-      pool->points_in_flight + n > pool->points_limit) {
-    int64_t end = pool->head;
-    int64_t held = pool->points_in_flight;
-    while (end < pool->tail &&
-           (pool->tail - end > pool->slot_count / 2 || held + n > pool->points_limit / 2))
-      held -= pool->slots[end++ % pool->slot_count].n;
-    if (end > pool->head) wait_for_fit(pool, end - 1);
+  // With every slot taken, wait for the oldest fits until half the slots
+  // are free again, and with too many points waiting, until the workers have
+  // taken half of them: making room for one outline at a time would put the
+  // scan to sleep and wake it again for every outline. Each wait is one
+  // sleep.
+  if (pool->tail - pool->head == pool->slot_count) {
+    const int64_t end = pool->tail - pool->slot_count / 2;
+    wait_for_fit(pool, end - 1);
     while (pool->head < end)
       if ((e = append_oldest(pool))) return e;
+  }
+  {
+    std::unique_lock<std::mutex> hold(pool->lock);
+    if (pool->points_waiting > 0 && pool->points_waiting + n > pool->points_limit) {
+      const int64_t half = pool->points_limit / 2;
+      pool->resume_points = n < half ? half - n : 0;
+      pool->part_done.wait(hold, [pool] { return pool->points_waiting <= pool->resume_points; });
+      pool->resume_points = -1;
+    }
   }
   FitSlot *slot = &pool->slots[pool->tail % pool->slot_count];
   if (!slot->part.words && (e = pl_part_start(&slot->part))) return e;
@@ -223,12 +230,12 @@ ErrorBlock *fit_pool_add(FitPool *pool, int32_t colour_word, const OutlinePoint 
   }
   memcpy(slot->points, points, (size_t)n * sizeof(OutlinePoint));
   slot->n = n;
-  pool->points_in_flight += n;
   slot->colour_word = colour_word;
   slot->failed = false;
   slot->done = false;
   std::lock_guard<std::mutex> hold(pool->lock);
   pool->tail++;
+  pool->points_waiting += n;
   pool->work_ready.notify_one();
   return nullptr;
 }

@@ -27,8 +27,8 @@ bool fit_pool_available();
 // The processors the system offers, at least 1 (1 without threads).
 int32_t fit_pool_cores();
 
-// The outlines in flight and the outline points they hold, at most; 0
-// restores a default. Taken by the next fit_pool_start. The defaults keep
+// The outlines in flight, and the outline points waiting for a worker, at
+// most; 0 restores a default. Taken by the next fit_pool_start. The defaults keep
 // every worker busy on big pictures with little memory and a cancel that
 // ends soon; tests set small ones to make the scan wait for the workers.
 void fit_pool_set_limits(int32_t slots, int64_t points);

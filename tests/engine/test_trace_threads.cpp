@@ -190,9 +190,9 @@ void expect_same(const Result &a, const Result &b, const std::string &what) {
 }
 
 // Limits on what is in flight: the defaults, which these pictures never
-// reach, and small ones that make the scan wait for the oldest fit, both
-// for a free slot and for room for the points (an outline longer than the
-// whole allowance still goes in when it is the only one).
+// reach, and small ones that make the scan wait, for the oldest fits to
+// free slots and for the workers to take the points waiting (an outline
+// longer than the whole allowance still goes in when nothing else waits).
 struct Limits {
   const char *name;
   int32_t slots;
@@ -200,7 +200,7 @@ struct Limits {
 };
 const Limits LIMITS[] = {{"default limits", 0, 0},
                          {"3 slots", 3, 0},
-                         {"100 points in flight", 0, 100},
+                         {"100 points waiting", 0, 100},
                          {"2 slots, 20 points", 2, 20}};
 
 TEST_F(TraceThreadsTest, EveryThreadCountGivesTheSameWordsBoxAndDraws) {
