@@ -28,9 +28,9 @@ bool fit_pool_available();
 int32_t fit_pool_cores();
 
 // The outlines in flight, and the outline points waiting for a worker, at
-// most; 0 restores a default. Taken by the next fit_pool_start. The defaults keep
-// every worker busy on big pictures with little memory and a cancel that
-// ends soon; tests set small ones to make the scan wait for the workers.
+// most; 0 restores a default. Taken by the next fit_pool_start. The
+// defaults keep every worker busy on big pictures with little memory and a
+// cancel that ends soon; tests set small ones to make the scan wait.
 void fit_pool_set_limits(int32_t slots, int64_t points);
 
 // Starts threads workers (2 or more) fitting for list, drawing through cb
