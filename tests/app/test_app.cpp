@@ -31,14 +31,6 @@
 
 namespace {
 
-void pump() {
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-}
-
 // The program as it starts, minus the poll loop: the tests pump instead.
 class AppEnvironment : public testing::Environment {
  public:
@@ -48,7 +40,7 @@ class AppEnvironment : public testing::Environment {
     if (!e) e = app_register_tables();
     if (!e) e = create_main_windows();
     ASSERT_EQ(e, nullptr) << e->text;
-    pump();
+    testsupport_pump();
   }
 };
 testing::Environment *const environment = testing::AddGlobalTestEnvironment(new AppEnvironment);
@@ -390,14 +382,14 @@ class Tracing : public testing::Test {
   void SetUp() override {
     // Away from the screen's corner, where a wrong box would still overlap.
     SetWindowPos(app.main, HWND_TOP, 180, 140, 700, 500, SWP_SHOWWINDOW);
-    pump();
+    testsupport_pump();
     regions_seen = drawn_while_tracing = cancel_at = 0;
     app_set_cancel_check(watch_trace);
     std::string path = std::string(ZARIR_TESTDATA_DIR) + "/images/wizard-16.bmp";
     for (char &c : path)
       if (c == '/') c = '\\';
     ASSERT_EQ(load_bitmap(("Z:" + path).c_str()), nullptr);
-    pump();
+    testsupport_pump();
   }
   void TearDown() override { app_set_cancel_check(nullptr); }
 };
@@ -407,7 +399,7 @@ TEST_F(Tracing, TheVectorPaneGrowsWhileTheTraceRuns) {
   ASSERT_EQ(cmd_do_zarir(), nullptr);
   EXPECT_GT(regions_seen, 1000);
   EXPECT_GT(drawn_while_tracing, 50);
-  pump();
+  testsupport_pump();
   EXPECT_GT(drawn_pixels(app.vector_pane), drawn_while_tracing);
 }
 
@@ -461,7 +453,7 @@ void mouse_to(int x, int y) {
   input.type = INPUT_MOUSE;
   input.mi.dwFlags = MOUSEEVENTF_MOVE;
   SendInput(1, &input, sizeof input);
-  pump();
+  testsupport_pump();
 }
 void button(DWORD flags) {
   INPUT input = {};
@@ -470,7 +462,7 @@ void button(DWORD flags) {
   SendInput(1, &input, sizeof input);
   for (int i = 0; i < 5; i++) {
     Sleep(20);
-    pump();
+    testsupport_pump();
   }
 }
 
@@ -485,7 +477,7 @@ int split_x() {
 TEST(Divider, DraggedToEitherEdgeStopsAtFiveAndNinetyFivePercent) {
   SetWindowPos(app.main, HWND_TOP, 100, 100, 800, 500, SWP_SHOWWINDOW);
   SetForegroundWindow(app.main);
-  pump();
+  testsupport_pump();
   RECT client;
   GetClientRect(app.main, &client);
   POINT origin = {0, 0};
@@ -509,7 +501,7 @@ TEST(Divider, DraggedToEitherEdgeStopsAtFiveAndNinetyFivePercent) {
   }
   // A new size keeps the fraction.
   SetWindowPos(app.main, nullptr, 0, 0, 600, 400, SWP_NOMOVE | SWP_NOZORDER);
-  pump();
+  testsupport_pump();
   GetClientRect(app.main, &client);
   ClientToScreen(app.main, &(origin = {0, 0}));
   EXPECT_EQ(app.divider, DIVIDER_MAX);
@@ -531,7 +523,7 @@ void drop_on(HWND window, const std::string &path) {
   memcpy((char *)drop + sizeof(DROPFILES), path.c_str(), path.size() + 1);
   GlobalUnlock(memory);
   PostMessageA(window, WM_DROPFILES, (WPARAM)memory, 0);
-  pump();
+  testsupport_pump();
 }
 
 TEST(Drop, BitmapsDroppedOnAnyWindowLoadAndOthersAreDeclined) {
@@ -619,7 +611,7 @@ TEST(ImageInfo, ShowsTheBitmapAndTheVectorImage) {
     WinMessage key = {info, WM_CHAR, 27, 0};
     key_dispatch(&key, 0);
     (void)code;
-    pump();
+    testsupport_pump();
     EXPECT_EQ(app.image_info, nullptr);
   }
   EXPECT_EQ(std::string(format_size(640 * 480)), "300K");
@@ -649,7 +641,7 @@ TEST(Zoom, ButtonsAndTheCustomFieldSetBothPanes) {
   std::string vga = write_bmp("zarir-zoom.bmp", 640, 480, 0);
   ASSERT_EQ(load_bitmap(vga.c_str()), nullptr);
   SetWindowPos(app.main, HWND_TOP, 60, 60, 800, 560, SWP_SHOWWINDOW);
-  pump();
+  testsupport_pump();
   ASSERT_EQ(zoom_open(app.main), nullptr);
   HWND zoom = app.zoom;
   ASSERT_NE(zoom, nullptr);
@@ -730,7 +722,7 @@ TEST(Settings, TheErrorIsKeptWithinItsRangeAndCancelChangesNothing) {
   EXPECT_EQ(field(app.settings, ID_SETTINGS_ERROR), "2.00");
   WinMessage escape = {app.settings, WM_CHAR, 27, 0};
   key_dispatch(&escape, 0);
-  pump();
+  testsupport_pump();
   EXPECT_EQ(app.settings, nullptr);
 
   // The next trace uses the setting, as the engine does with it.
@@ -765,7 +757,7 @@ TEST(Zoom, AtFourHundredPercentBothPanesShowEachPixelAsABlock) {
     ASSERT_EQ(set_scroll_x(pane, 0), nullptr);
     ASSERT_EQ(set_scroll_y(pane, 0), nullptr);
   }
-  pump();
+  testsupport_pump();
   // The picture's pixel (x, y) from the top: stripes of index (x/4 + y/4) % 4
   // in white, blue, green and red.
   const uint32_t colours[] = {0xFFFFFF, 0x0000FF, 0x00C000, 0xFF0000};

@@ -13,17 +13,10 @@
 #include <vector>
 
 #include "app/app.h"
+#include "tests/support/screen.h"
 #include "toolkit/task.h"
 
 namespace {
-
-void pump() {
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-}
 
 double seconds_since(const LARGE_INTEGER &start) {
   LARGE_INTEGER now, frequency;
@@ -57,13 +50,13 @@ int main(int argc, char **argv) {
   }
   // The window as a user would have it: large, the picture at 100 %.
   SetWindowPos(app.main, HWND_TOP, 40, 40, 1000, 720, SWP_SHOWWINDOW);
-  pump();
+  testsupport_pump();
   std::vector<double> window, engine;
   for (int i = 0; i < runs; i++) {
     LARGE_INTEGER start;
     QueryPerformanceCounter(&start);
     e = cmd_do_zarir();
-    pump();
+    testsupport_pump();
     double t = seconds_since(start);
     if (e) break;
     window.push_back(t);

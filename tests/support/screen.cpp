@@ -29,3 +29,11 @@ std::vector<uint32_t> testsupport_window_pixels(HWND window, int *width, int *he
   ReleaseDC(window, screen);
   return pixels;
 }
+
+void testsupport_pump() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gadgets/template.h"
+#include "tests/support/screen.h"
 #include "toolkit/handlers.h"
 #include "toolkit/task.h"
 
@@ -58,13 +59,7 @@ void test_destroy_windows() {
   test_pump();
 }
 
-void test_pump() {
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-}
+void test_pump() { testsupport_pump(); }
 
 void test_pump_routed() {
   MSG m;
