@@ -13,6 +13,7 @@
 
 #include "engine/trace.h"
 #include "services/error.h"
+#include "services/filetype.h"
 #include "toolkit/handlers.h"
 #include "toolkit/window.h"
 
@@ -32,6 +33,16 @@ enum {
   TEMPLATE_IMAGEINFO = 259,
   TEMPLATE_ZOOM = 260,
   TEMPLATE_SETTINGS = 261,
+};
+
+// The tracer's error table and file-type table (tables.cpp), each ended by
+// its sentinel row.
+extern const ErrorTableRow error_app_rows[];
+extern const FileTypeRow filetype_app_rows[];
+
+// The tracer's own error numbers, raised by name.
+enum {
+  ERR_NO_VECTOR = 517,  // {ENOVECTOR} Save before any trace
 };
 
 // Menu command ids of the main window's bar.

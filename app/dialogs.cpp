@@ -7,11 +7,11 @@
 #include <initializer_list>
 
 #include "app/app.h"
-#include "gadgets/template.h"
-#include "gadgets/winops.h"
 #include "resources/tracer/ids.h"
 #include "services/text.h"
 #include "toolkit/about.h"
+#include "toolkit/gadgets/template.h"
+#include "toolkit/gadgets/winops.h"
 #include "toolkit/help.h"
 #include "zarir_version.h"
 

@@ -1,7 +1,7 @@
 // The zoom both panes share.
 #include "app/app.h"
-#include "gadgets/units.h"
-#include "gadgets/winops.h"
+#include "graphics/units.h"
+#include "toolkit/gadgets/winops.h"
 #include "toolkit/scroll.h"
 
 ErrorBlock *zoom_set(int32_t numerator, int32_t denominator) {

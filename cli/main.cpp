@@ -1,9 +1,9 @@
 #include <cstdio>
 
+#include "cli/console.h"
 #include "cli/tracer.h"
-#include "services/sys_console.h"
 
 int main(int argc, char **argv) {
-  sys_stdout_binary();
+  console_stdout_binary();
   return tracer_main_cli(argc, argv, stdout, stderr);
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/console.h"
 #include "cli/dump.h"
 #include "engine/exact.h"
 #include "engine/fitpool.h"
@@ -16,7 +17,6 @@
 #include "services/filetype.h"
 #include "services/messages.h"
 #include "services/sys.h"
-#include "services/sys_console.h"
 #include "services/text.h"
 #include "zarir_version.h"
 
@@ -149,7 +149,7 @@ ErrorBlock *progress_region(void *user, const PathList *list, int32_t first_word
   return nullptr;
 }
 
-int32_t progress_cancel(void *) { return sys_interrupted() ? 1 : 0; }
+int32_t progress_cancel(void *) { return console_interrupted() ? 1 : 0; }
 
 void print_info(FILE *out, const char *file, const BitmapFrame &f) {
   fprintf(out, "%s\n", file);
@@ -188,7 +188,8 @@ bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *
     return false;
   }
   trace_bitmap_loaded(&doc);
-  Progress progress = {sys_stderr_is_terminal() ? err : nullptr, input, false, 0, t1, frame.height};
+  Progress progress = {
+      console_stderr_is_terminal() ? err : nullptr, input, false, 0, t1, frame.height};
   TraceCallbacks callbacks = {};
   callbacks.user = &progress;
   callbacks.draw_new_paths = progress_region;
@@ -291,10 +292,10 @@ bool parse_speckle(const char *text, int32_t *value) {
 }  // namespace
 
 int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
-  static ErrorTableLink toolkit_link, app_link;
+  static ErrorTableLink toolkit_link, trace_link;
   error_tables_reset();
   error_table_register(error_toolkit_rows, &toolkit_link);
-  error_table_register(error_app_rows, &app_link);
+  error_table_register(trace_error_rows, &trace_link);
   // The messages are built into the program, so error texts read in full
   // wherever it runs.
   messages_init();
@@ -389,7 +390,7 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
     return 1;
   }
 
-  sys_catch_interrupt();
+  console_catch_interrupt();
   sys_set_exact_paths(true);
   bool all_ok = true;
   bool cancelled = false;

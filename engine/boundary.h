@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/trace.h"
+#include "engine/tracework.h"
 #include "services/error.h"
 
 // Follows the region of palette index k from its first pixel in scan order

@@ -15,7 +15,7 @@
 
 #include "engine/fit.h"
 #include "engine/pathlist.h"
-#include "engine/trace.h"
+#include "engine/settings.h"
 #include "services/error.h"
 
 struct FitPool;

@@ -1,6 +1,6 @@
 #include "engine/render.h"
 
-#include "gadgets/units.h"
+#include "graphics/units.h"
 
 namespace {
 

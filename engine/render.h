@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/pathlist.h"
-#include "gadgets/gstate.h"
+#include "graphics/gstate.h"
 
 enum {
   RENDER_FILL_WINDING = 2,  // the Windows WINDING fill mode

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "formats/bitmap.h"
+#include "graphics/bitmap.h"
 #include "services/error.h"
 
 // Every 4-connected region of one palette index with fewer than min_pixels

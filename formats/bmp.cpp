@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "gadgets/units.h"
+#include "graphics/units.h"
 #include "services/memblock.h"
 #include "services/stream.h"
 

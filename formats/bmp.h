@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/bitmap.h"
+#include "graphics/bitmap.h"
 #include "services/error.h"
 
 // Where the reader's bytes come from: a file stream, or memory in tests and

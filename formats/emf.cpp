@@ -6,8 +6,8 @@
 
 #include "engine/render.h"
 #include "formats/outfile.h"
-#include "gadgets/gstate.h"
-#include "gadgets/units.h"
+#include "graphics/gstate.h"
+#include "graphics/units.h"
 #include "services/memblock.h"
 
 const EmfDisplay emf_model_display = {1920, 1440, 508, 381, 96, 96};

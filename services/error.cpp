@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "services/messages.h"
-
 namespace {
 
 // The two error blocks of the program, one pair per thread: the tracer may
@@ -16,6 +14,13 @@ thread_local ErrorBlock system_block;
 
 // Newest table first.
 ErrorTableLink *table_head;
+
+// Set once at start-up, before any worker thread exists; null keeps texts.
+ErrorExpandFn expander;
+
+void expand(char *text, int capacity) {
+  if (expander) expander(text, capacity);
+}
 
 // Room for the expanded format before printf sees it: 255 characters.
 const int WORK_BYTES = 256;
@@ -34,7 +39,7 @@ ErrorBlock *format_into_block(const char *format, va_list args) {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
   vsnprintf(toolkit_block.text, sizeof toolkit_block.text, format, args);
 #pragma GCC diagnostic pop
-  messages_expand(toolkit_block.text, ERROR_TEXT_BYTES);
+  expand(toolkit_block.text, ERROR_TEXT_BYTES);
   return &toolkit_block;
 }
 
@@ -44,7 +49,7 @@ ErrorBlock *error_raise(int32_t number) {
   if (number == 0) return nullptr;
   toolkit_block.number = number;
   copy_cut(toolkit_block.text, error_token(number), sizeof toolkit_block.text);
-  messages_expand(toolkit_block.text, ERROR_TEXT_BYTES);
+  expand(toolkit_block.text, ERROR_TEXT_BYTES);
   return &toolkit_block;
 }
 
@@ -52,7 +57,7 @@ ErrorBlock *error_raisef(int32_t number, ...) {
   char work[WORK_BYTES];
   toolkit_block.number = number;
   copy_cut(work, error_token(number), sizeof work);
-  messages_expand(work, WORK_BYTES);
+  expand(work, WORK_BYTES);
   va_list args;
   va_start(args, number);
   ErrorBlock *e = format_into_block(work, args);
@@ -63,7 +68,7 @@ ErrorBlock *error_raisef(int32_t number, ...) {
 ErrorBlock *error_make(int32_t number, const char *format, ...) {
   char work[WORK_BYTES];
   copy_cut(work, format, sizeof work);
-  messages_expand(work, WORK_BYTES);
+  expand(work, WORK_BYTES);
   toolkit_block.number = number;
   va_list args;
   va_start(args, format);
@@ -71,6 +76,8 @@ ErrorBlock *error_make(int32_t number, const char *format, ...) {
   va_end(args);
   return e;
 }
+
+void error_set_expander(ErrorExpandFn fn) { expander = fn; }
 
 const char *error_token(int32_t number) {
   for (const ErrorTableLink *link = table_head; link; link = link->next)

@@ -48,6 +48,13 @@ ErrorBlock *error_table_register(const ErrorTableRow *rows, ErrorTableLink *link
 // Forgets every registered table (the links are left as they are). Always null.
 ErrorBlock *error_tables_reset();
 
+// Expands the {TOKEN}s of text in place, within capacity bytes. The messages
+// store installs its expansion when it starts (messages_init), so error texts
+// read as messages without this module knowing the store; until then texts
+// are kept as they are written.
+typedef void (*ErrorExpandFn)(char *text, int capacity);
+void error_set_expander(ErrorExpandFn expand);
+
 // The second static block, filled only by the system call wrappers.
 ErrorBlock *error_system_block();
 
@@ -55,9 +62,8 @@ ErrorBlock *error_system_block();
 // copied from another thread, word for word (no expansion). Never null.
 ErrorBlock *error_copy(const ErrorBlock *from);
 
-// The toolkit's and the tracer's error tables, each ended by a 0 row.
+// The error table of the toolkit and its services, ended by a 0 row.
 extern const ErrorTableRow error_toolkit_rows[];
-extern const ErrorTableRow error_app_rows[];
 
 // Error numbers raised by name in the code.
 enum {
@@ -73,9 +79,6 @@ enum {
   ERR_LOAD_CANCELLED = 26,
   ERR_NOT_FOUND = 28,   // {ENOTFOUND}
   ERR_MAX_STRING = 30,  // {EMAXSTRING}
-  ERR_TOO_MANY_COLOURS = 512,
-  ERR_NO_IMAGE = 516,
-  ERR_NO_VECTOR = 517,
 };
 
 #endif

@@ -1,4 +1,4 @@
-// The toolkit's and the tracer's error tables. Row texts in braces are tokens
+// The error table of the toolkit and its services. Row texts in braces are tokens
 // of the messages file; rows the program never raises are kept so numbers stay
 // stable for anyone reading an old report.
 #include "services/error.h"
@@ -34,13 +34,4 @@ const ErrorTableRow error_toolkit_rows[] = {
     {30, "{EMAXSTRING}"},
     {31, "{EUNKFT}"},
     {0, nullptr},
-};
-
-const ErrorTableRow error_app_rows[] = {
-    {256, "{ENOTTYPE}"},  {257, "{EREPDEC}"}, {258, "{EREPNEG}"}, {259, "{EBADVAL}"},
-    {277, "{EBU}"},       {278, "{EBD}"},     {279, "{EBB}"},     {280, "{EID}"},
-    {281, "{EPCD}"},      {282, "{EPCL}"},    {283, "{ECR}"},     {512, "{EBADBITS}"},
-    {513, "{EC00}"},      {514, "{EC01}"},    {515, "{EC02}"},    {516, "{ENOIMAGE}"},
-    {517, "{ENOVECTOR}"}, {768, "{EVM00}"},   {1024, "{ES00}"},   {1280, "{EMODE}"},
-    {1552, "{ED00}"},     {1553, "{EICO0}"},  {0, nullptr},
 };

@@ -4,18 +4,6 @@
 
 #include "services/text.h"
 
-// The tracer's file types. Two rows share "wmf": the first wins a lookup by
-// extension. 4093 has no extension, so it is the type of every unknown one.
-const FileTypeRow filetype_app_rows[] = {
-    {FILETYPE_BITMAP, "bmp", "Bitmap (*.bmp)"},
-    {FILETYPE_DATA, nullptr, "Data (*.dat)"},
-    {FILETYPE_EMF, "emf", "Enhanced metafile (*.emf)"},
-    {FILETYPE_WMF, "wmf", "Windows metafile (*.wmf)"},
-    {FILETYPE_PLACEABLE_WMF, "wmf", "Placeable metafile (*.wmf)"},
-    {FILETYPE_DEFAULT, "dat", "Data (*.dat)"},
-    {FILETYPE_END, nullptr, nullptr},
-};
-
 namespace {
 
 // Newest table first.

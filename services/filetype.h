@@ -33,9 +33,6 @@ struct FileTypeLink {
   const FileTypeRow *rows;
 };
 
-// The tracer's table.
-extern const FileTypeRow filetype_app_rows[];
-
 // Puts the table at the head of the list (searched first). Always null.
 ErrorBlock *filetype_register(const FileTypeRow *rows, FileTypeLink *link);
 // Forgets every registered table (links untouched), for tests and start-up.

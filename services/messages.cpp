@@ -134,6 +134,7 @@ struct Active {
 }  // namespace
 
 void messages_init() {
+  error_set_expander([](char *text, int capacity) { messages_expand(text, capacity); });
   memblock_free(&store);
   memblock_alloc(&store, 0);
   store_used = 0;

@@ -2,9 +2,9 @@
 
 #include <shellapi.h>
 
-#include "gadgets/template.h"
-#include "gadgets/winops.h"
 #include "services/messages.h"
+#include "toolkit/gadgets/template.h"
+#include "toolkit/gadgets/winops.h"
 #include "toolkit/handlers.h"
 #include "toolkit/window.h"
 

@@ -1,9 +1,9 @@
 #include "toolkit/drop.h"
 
-#include "gadgets/coords.h"
 #include "services/filetype.h"
 #include "services/stream.h"
 #include "services/sys_win32.h"
+#include "toolkit/gadgets/coords.h"
 #include "toolkit/task.h"
 
 namespace {

@@ -4,13 +4,13 @@
 
 #include <cstdio>
 
-#include "gadgets/pointer.h"
-#include "gadgets/winops.h"
 #include "services/help.h"
 #include "services/reg.h"
 #include "services/sys.h"
 #include "services/text.h"
 #include "toolkit/events.h"
+#include "toolkit/gadgets/pointer.h"
+#include "toolkit/gadgets/winops.h"
 #include "toolkit/hook.h"
 #include "toolkit/task.h"
 

@@ -1,9 +1,9 @@
 #include "toolkit/press.h"
 
-#include "gadgets/abx.h"
-#include "gadgets/coords.h"
 #include "services/sys.h"
 #include "services/sys_win32.h"
+#include "toolkit/gadgets/abx.h"
+#include "toolkit/gadgets/coords.h"
 #include "toolkit/keys.h"
 #include "toolkit/task.h"
 

@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
-#include "gadgets/dragbox.h"
 #include "services/error.h"
 #include "toolkit/events.h"
+#include "toolkit/gadgets/dragbox.h"
 
 // Button codes of a PointerBlock.
 enum {

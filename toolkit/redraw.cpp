@@ -1,9 +1,9 @@
 #include "toolkit/redraw.h"
 
-#include "gadgets/coords.h"
-#include "gadgets/dragbox.h"
-#include "gadgets/gstate_win32.h"
+#include "graphics/gstate_win32.h"
 #include "services/sys_win32.h"
+#include "toolkit/gadgets/coords.h"
+#include "toolkit/gadgets/dragbox.h"
 #include "toolkit/scroll.h"
 #include "toolkit/window.h"
 

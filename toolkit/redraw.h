@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "gadgets/gstate.h"
+#include "graphics/gstate.h"
 #include "services/error.h"
 
 // The visible area (x0, y0, x1, y1) relative to the client area in units

@@ -1,9 +1,9 @@
 #include "toolkit/scroll.h"
 
-#include "gadgets/coords.h"
-#include "gadgets/dragbox.h"
 #include "services/sys_win32.h"
 #include "toolkit/events.h"
+#include "toolkit/gadgets/coords.h"
+#include "toolkit/gadgets/dragbox.h"
 #include "toolkit/task.h"
 #include "toolkit/window.h"
 

@@ -2,15 +2,15 @@
 
 #include <cstdlib>
 
-#include "gadgets/mode.h"
-#include "gadgets/pointer.h"
-#include "gadgets/process.h"
-#include "gadgets/sprites.h"
-#include "gadgets/template.h"
 #include "services/messages.h"
 #include "services/sys_win32.h"
 #include "toolkit/broadcast.h"
 #include "toolkit/events.h"
+#include "toolkit/gadgets/mode.h"
+#include "toolkit/gadgets/pointer.h"
+#include "toolkit/gadgets/process.h"
+#include "toolkit/gadgets/sprites.h"
+#include "toolkit/gadgets/template.h"
 #include "toolkit/handlers.h"
 #include "toolkit/keys.h"
 #include "toolkit/window.h"

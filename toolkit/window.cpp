@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "gadgets/coords.h"
-#include "gadgets/mode.h"
 #include "services/memblock.h"
 #include "services/sys_win32.h"
 #include "services/text.h"
 #include "toolkit/events.h"
+#include "toolkit/gadgets/coords.h"
+#include "toolkit/gadgets/mode.h"
 #include "toolkit/press.h"
 #include "toolkit/scroll.h"
 #include "toolkit/task.h"

@@ -8,7 +8,7 @@
 
 #include "services/memblock.h"
 #include "services/reg.h"
-#include "services/sysremove.h"
+#include "uninstall/sysremove.h"
 
 namespace {
 

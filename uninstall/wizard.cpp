@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "services/sys_win32.h"
-#include "services/sysremove.h"
 #include "uninstall/ids.h"
 #include "uninstall/script.h"
+#include "uninstall/sysremove.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/fit.h"
 #include "engine/smallregions.h"
 #include "engine/trace.h"
-#include "formats/bitmap.h"
+#include "graphics/bitmap.h"
 #include "services/memblock.h"
 
 namespace {

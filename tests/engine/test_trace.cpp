@@ -7,8 +7,9 @@
 #include "engine/fit.h"
 #include "engine/pathlist.h"
 #include "engine/trace.h"
-#include "formats/bitmap.h"
+#include "graphics/bitmap.h"
 #include "services/memblock.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -429,6 +430,15 @@ TEST_F(TraceTest, RefusesWithoutTouchingTheOldVectorImage) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, ERR_TOO_MANY_COLOURS);
   loaded->image.frame.bits = 8;
+
+  // With the trace's table registered both read as the messages file says.
+  static ErrorTableLink link;
+  error_table_register(trace_error_rows, &link);
+  EXPECT_STREQ(error_raise(ERR_NO_IMAGE)->text, "A bitmap image must be loaded before tracing.");
+  EXPECT_STREQ(error_raise(ERR_TOO_MANY_COLOURS)->text,
+               "Image has too many colours to trace. Only images with 256 colours or less can be "
+               "traced.");
+  testsupport_register_tables();
 
   EXPECT_EQ(doc_.vector, old_vector);
   EXPECT_EQ(words_of(doc_.vector), old_words);

@@ -11,7 +11,7 @@
 #include "engine/fitpool.h"
 #include "engine/pathlist.h"
 #include "engine/trace.h"
-#include "formats/bitmap.h"
+#include "graphics/bitmap.h"
 #include "services/memblock.h"
 
 #if defined(_GLIBCXX_HAS_GTHREADS) || !defined(__GLIBCXX__)

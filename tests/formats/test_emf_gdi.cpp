@@ -14,7 +14,7 @@
 
 #include "engine/render.h"
 #include "formats/emf.h"
-#include "gadgets/gstate_win32.h"
+#include "graphics/gstate_win32.h"
 #include "tests/formats/files.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/render.h"
-#include "gadgets/gstate.h"
-#include "gadgets/units.h"
+#include "graphics/gstate.h"
+#include "graphics/units.h"
 
 namespace {
 

@@ -89,8 +89,7 @@ TEST_F(ErrorTest, EveryNumberTheCodeRaisesHasARow) {
   const int numbers[] = {ERR_MEMORY,         ERR_READ,           ERR_WRITE,
                          ERR_CORRUPT_MEMORY, ERR_EVENT,          ERR_TEMPLATE_TAG,
                          ERR_REPORT_SILENT,  ERR_SAVE_CANCELLED, ERR_LOAD_CANCELLED,
-                         ERR_NOT_FOUND,      ERR_MAX_STRING,     ERR_TOO_MANY_COLOURS,
-                         ERR_NO_IMAGE,       ERR_NO_VECTOR};
+                         ERR_NOT_FOUND,      ERR_MAX_STRING};
   for (int n : numbers) EXPECT_STRNE(error_token(n), "{ENOE}") << n;
   EXPECT_STREQ(error_token(ERR_GRAPHICS), "{ENOE}");  // 25 lives in the system block only
 }

@@ -4,15 +4,16 @@
 #include <string>
 
 #include "services/filetype.h"
+#include "tests/support/support.h"
 
 namespace {
 
-// The tracer's table registered alone, as at start-up.
+// A table like the tracer's registered alone, as at start-up.
 class FileTypes : public testing::Test {
  protected:
   void SetUp() override {
     filetype_reset();
-    filetype_register(filetype_app_rows, &link_);
+    filetype_register(testsupport_filetype_rows, &link_);
   }
   void TearDown() override { filetype_reset(); }
   FileTypeLink link_;

@@ -53,9 +53,13 @@ TEST_F(Messages, ErrorsReadAsTheirMessages) {
   EXPECT_STREQ(error_raise(2)->text, "Not enough memory.");
   EXPECT_STREQ(error_raisef(21, 7)->text, "Bad template tag 7.");
   EXPECT_STREQ(error_raisef(7, "{NAME}")->text, "Template Zarir not found.");
+  static const ErrorTableRow tracer_rows[] = {{512, "{EBADBITS}"}, {0, nullptr}};
+  static ErrorTableLink link;
+  error_table_register(tracer_rows, &link);
   EXPECT_STREQ(error_raise(512)->text,
                "Image has too many colours to trace. Only images with 256 colours or less can be "
                "traced.");
+  testsupport_register_tables();
 }
 
 TEST_F(Messages, Expansion) {

@@ -14,7 +14,7 @@ namespace {
 class Streams : public testing::Test {
  protected:
   void SetUp() override {
-    filetype_register(filetype_app_rows, &link_);
+    filetype_register(testsupport_filetype_rows, &link_);
     live_ = memory_live_blocks();
   }
   void TearDown() override {

@@ -7,10 +7,17 @@
 #include <string>
 
 #include "services/error.h"
+#include "services/filetype.h"
 
-// Registers the toolkit's and the tracer's error tables, newest last, as the
-// tracer does at start-up (after forgetting any table a test registered).
+// Registers the error table of the toolkit and its services, as every
+// program does at start-up (after forgetting any table a test registered).
+// Test programs of higher layers register their own tables on top.
 void testsupport_register_tables();
+
+// A file-type table shaped like the tracer's (bitmaps, metafiles, a default
+// row, a row without an extension), for the tests of the file-type machinery
+// below the application. Ended by its FILETYPE_END row.
+extern const FileTypeRow testsupport_filetype_rows[];
 
 // Makes the messages store hold the tracer's own messages, as after
 // start-up: from the program's "Messages.txt" resource when it has one (the

@@ -14,11 +14,20 @@
 #include "tests/support/support.h"
 
 void testsupport_register_tables() {
-  static ErrorTableLink toolkit_link, app_link;
+  static ErrorTableLink toolkit_link;
   error_tables_reset();
   error_table_register(error_toolkit_rows, &toolkit_link);
-  error_table_register(error_app_rows, &app_link);
 }
+
+const FileTypeRow testsupport_filetype_rows[] = {
+    {FILETYPE_BITMAP, "bmp", "Bitmap (*.bmp)"},
+    {FILETYPE_DATA, nullptr, "Data (*.dat)"},
+    {FILETYPE_EMF, "emf", "Enhanced metafile (*.emf)"},
+    {FILETYPE_WMF, "wmf", "Windows metafile (*.wmf)"},
+    {FILETYPE_PLACEABLE_WMF, "wmf", "Placeable metafile (*.wmf)"},
+    {FILETYPE_DEFAULT, "dat", "Data (*.dat)"},
+    {FILETYPE_END, nullptr, nullptr},
+};
 
 std::string testsupport_resources_dir() {
   // This file lies in tests/support of the source tree; its own path names

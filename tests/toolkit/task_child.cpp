@@ -13,12 +13,12 @@
 #include <cstring>
 #include <string>
 
-#include "gadgets/mode.h"
-#include "gadgets/process.h"
-#include "gadgets/sprites.h"
 #include "services/error.h"
 #include "services/messages.h"
 #include "toolkit/broadcast.h"
+#include "toolkit/gadgets/mode.h"
+#include "toolkit/gadgets/process.h"
+#include "toolkit/gadgets/sprites.h"
 #include "toolkit/handlers.h"
 #include "toolkit/task.h"
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "gadgets/template.h"
-#include "gadgets/winops.h"
 #include "services/messages.h"
 #include "tests/support/support.h"
 #include "tests/toolkit/toolkit_test.h"
 #include "toolkit/about.h"
 #include "toolkit/events.h"
+#include "toolkit/gadgets/template.h"
+#include "toolkit/gadgets/winops.h"
 #include "toolkit/handlers.h"
 #include "toolkit/task.h"
 

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "gadgets/abx.h"
-#include "gadgets/command.h"
-#include "gadgets/mode.h"
-#include "gadgets/paint.h"
-#include "gadgets/pointer.h"
-#include "gadgets/sprites.h"
+#include "graphics/command.h"
 #include "tests/support/screen.h"
 #include "tests/support/support.h"
 #include "tests/toolkit/toolkit_test.h"
+#include "toolkit/gadgets/abx.h"
+#include "toolkit/gadgets/mode.h"
+#include "toolkit/gadgets/paint.h"
+#include "toolkit/gadgets/pointer.h"
+#include "toolkit/gadgets/sprites.h"
 #include "toolkit/handlers.h"
 #include "toolkit/press.h"
 #include "toolkit/task.h"

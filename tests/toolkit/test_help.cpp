@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "gadgets/template.h"
 #include "services/help.h"
 #include "tests/support/support.h"
 #include "tests/toolkit/toolkit_test.h"
 #include "toolkit/events.h"
+#include "toolkit/gadgets/template.h"
 #include "toolkit/handlers.h"
 #include "toolkit/help.h"
 #include "toolkit/hook.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "gadgets/winops.h"
 #include "tests/toolkit/toolkit_test.h"
+#include "toolkit/gadgets/winops.h"
 #include "toolkit/handlers.h"
 #include "toolkit/keys.h"
 #include "toolkit/task.h"

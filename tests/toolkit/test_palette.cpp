@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "gadgets/mode.h"
-#include "gadgets/paint.h"
 #include "tests/toolkit/toolkit_test.h"
+#include "toolkit/gadgets/mode.h"
+#include "toolkit/gadgets/paint.h"
 #include "toolkit/task.h"
 
 namespace {

@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "formats/bitmap.h"
 #include "formats/bmp.h"
-#include "formats/draw.h"
-#include "gadgets/coords.h"
+#include "graphics/bitmap.h"
+#include "graphics/draw.h"
 #include "services/memblock.h"
 #include "tests/support/screen.h"
 #include "tests/toolkit/toolkit_test.h"
+#include "toolkit/gadgets/coords.h"
 #include "toolkit/handlers.h"
 #include "toolkit/redraw.h"
 #include "toolkit/scroll.h"

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <set>
 
-#include "gadgets/coords.h"
-#include "gadgets/dragbox.h"
-#include "gadgets/mode.h"
-#include "gadgets/pointer.h"
-#include "gadgets/template.h"
 #include "tests/toolkit/toolkit_test.h"
+#include "toolkit/gadgets/coords.h"
+#include "toolkit/gadgets/dragbox.h"
+#include "toolkit/gadgets/mode.h"
+#include "toolkit/gadgets/pointer.h"
+#include "toolkit/gadgets/template.h"
 #include "toolkit/task.h"
 
 namespace {

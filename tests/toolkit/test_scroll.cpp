@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "gadgets/coords.h"
 #include "tests/toolkit/toolkit_test.h"
+#include "toolkit/gadgets/coords.h"
 #include "toolkit/handlers.h"
 #include "toolkit/redraw.h"
 #include "toolkit/scroll.h"

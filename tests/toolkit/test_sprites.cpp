@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "gadgets/sprites.h"
 #include "services/memblock.h"
 #include "tests/support/support.h"
+#include "toolkit/gadgets/sprites.h"
 
 namespace {
 

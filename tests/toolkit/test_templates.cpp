@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "gadgets/template.h"
 #include "resources/tracer/ids.h"
 #include "services/memblock.h"
 #include "tests/toolkit/toolkit_test.h"
+#include "toolkit/gadgets/template.h"
 #include "toolkit/task.h"
 #include "toolkit/window.h"
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "gadgets/coords.h"
-#include "gadgets/template.h"
 #include "services/memblock.h"
 #include "tests/toolkit/toolkit_test.h"
 #include "toolkit/events.h"
+#include "toolkit/gadgets/coords.h"
+#include "toolkit/gadgets/template.h"
 #include "toolkit/handlers.h"
 #include "toolkit/scroll.h"
 #include "toolkit/window.h"

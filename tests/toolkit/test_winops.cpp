@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "gadgets/coords.h"
-#include "gadgets/mode.h"
-#include "gadgets/template.h"
-#include "gadgets/winops.h"
 #include "resources/tracer/ids.h"
 #include "tests/toolkit/toolkit_test.h"
+#include "toolkit/gadgets/coords.h"
+#include "toolkit/gadgets/mode.h"
+#include "toolkit/gadgets/template.h"
+#include "toolkit/gadgets/winops.h"
 
 namespace {
 

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "gadgets/coords.h"
-#include "gadgets/mode.h"
-#include "gadgets/template.h"
 #include "services/filetype.h"
+#include "tests/support/support.h"
 #include "tests/toolkit/toolkit_test.h"
 #include "toolkit/events.h"
+#include "toolkit/gadgets/coords.h"
+#include "toolkit/gadgets/mode.h"
+#include "toolkit/gadgets/template.h"
 #include "toolkit/handlers.h"
 #include "toolkit/keys.h"
 #include "toolkit/press.h"
@@ -304,7 +305,7 @@ TEST_F(Messages, DroppedFilesReachTheQueryHandlerInDropOrder) {
   add<EV_DROP_LOAD>(on_drop_load, window);
   add<EV_DROP_DONE>(on_drop_done, window);
   static FileTypeLink types;
-  filetype_register(filetype_app_rows, &types);
+  filetype_register(testsupport_filetype_rows, &types);
   dropped.clear();
   char folder[MAX_PATH];
   GetTempPathA(sizeof folder, folder);

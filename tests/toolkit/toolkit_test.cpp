@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "gadgets/template.h"
 #include "tests/support/screen.h"
+#include "toolkit/gadgets/template.h"
 #include "toolkit/handlers.h"
 #include "toolkit/task.h"
 
