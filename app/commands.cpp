@@ -159,38 +159,30 @@ ErrorBlock *tracer_menu_select(const int32_t *path, HWND window) {
   // The trace owns the picture until it ends; it reads no menu meanwhile,
   // so this only guards against a choice delivered by a nested loop.
   if (app.tracing) return nullptr;
-  switch (path[0]) {
-    case 0:
-      switch (path[1]) {
-        case CMD_OPEN_BITMAP:
-          return cmd_open_bitmap(window);
-        case CMD_SAVE_VECTOR:
-          return cmd_save_vector(window);
-        case CMD_EXIT:
-          task_quit(0);
-          return nullptr;
-      }
-      break;
-    case 1:
-      switch (path[1]) {
-        case CMD_DO_ZARIR:
-          return cmd_do_zarir();
-        case CMD_IMAGE_INFO:
-          return image_info_open(window);
-        case CMD_ZOOM:
-          return zoom_open(window);
-        case CMD_SETTINGS:
-          return settings_open(window);
-      }
-      break;
-    case 2:
-      switch (path[1]) {
-        case CMD_HELP:
-          return cmd_help(window);
-        case CMD_ABOUT:
-          return cmd_about(window);
-      }
-      break;
+  // The item's identifier is the last word before the -1: every command has
+  // its own, so a menu added or moved changes nothing here.
+  int32_t n = 0;
+  while (n + 1 < MENU_PATH_WORDS && path[n + 1] != -1) n++;
+  switch (path[n]) {
+    case CMD_OPEN_BITMAP:
+      return cmd_open_bitmap(window);
+    case CMD_SAVE_VECTOR:
+      return cmd_save_vector(window);
+    case CMD_EXIT:
+      task_quit(0);
+      return nullptr;
+    case CMD_DO_ZARIR:
+      return cmd_do_zarir();
+    case CMD_IMAGE_INFO:
+      return image_info_open(window);
+    case CMD_ZOOM:
+      return zoom_open(window);
+    case CMD_SETTINGS:
+      return settings_open(window);
+    case CMD_HELP:
+      return cmd_help(window);
+    case CMD_ABOUT:
+      return cmd_about(window);
   }
   return nullptr;
 }

@@ -10,6 +10,7 @@
 #include "toolkit/broadcast.h"
 #include "toolkit/gadgets/coords.h"
 #include "toolkit/gadgets/dragbox.h"
+#include "toolkit/gadgets/paint.h"
 #include "toolkit/gadgets/pointer.h"
 #include "toolkit/gadgets/template.h"
 #include "toolkit/gadgets/winops.h"
@@ -203,7 +204,7 @@ ErrorBlock *create_main_windows() {
     WindowEventFn draw;
   } panes[] = {{app.bitmap_pane, draw_bitmap_pane}, {app.vector_pane, draw_vector_pane}};
   for (const auto &p : panes) {
-    if (!e) e = window_set_background(p.pane, 2);
+    if (!e) e = window_set_background(p.pane, COLOUR_CODE_WHITE);
     if (!e) e = window_set_flags(p.pane, WF_NO_MOVE, 0);
     if (!e) e = register_redraw(p.draw, p.pane, 0);
     if (!e) e = register_drops(p.pane);

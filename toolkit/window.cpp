@@ -7,7 +7,7 @@
 #include "services/text.h"
 #include "toolkit/events.h"
 #include "toolkit/gadgets/coords.h"
-#include "toolkit/gadgets/mode.h"
+#include "toolkit/gadgets/paint.h"
 #include "toolkit/press.h"
 #include "toolkit/scroll.h"
 #include "toolkit/task.h"
@@ -342,35 +342,8 @@ LRESULT window_erase_background(HWND window, HDC dc) {
   WindowRecord *record = window_record(window);
   if (!record) return 0;
   uint32_t code = static_cast<uint32_t>(record->background);
-  uint32_t kind = code & 0xFF;
-  if (kind == 0) return 0;
-  if (kind == 255) return 1;
+  if ((code & 0xFF) == COLOUR_CODE_NONE) return 0;  // the system erases
   RECT client;
-  if (!GetClientRect(window, &client)) return 1;
-  if (kind >= 18) {
-    FillRect(dc, &client, GetSysColorBrush(static_cast<int>(kind - 18)));
-    return 1;
-  }
-  COLORREF colour;
-  if (kind == 1) {
-    colour = code >> 8;
-  } else {
-    int index = static_cast<int>(kind - 2);
-    const ScreenMode *mode = mode_current();
-    const PaletteState *palette = palette_current();
-    if (mode->bits_per_pixel > 8 || !palette->nearest_valid) {
-      colour = mode->desktop_colours[index] >> 8;
-    } else if (mode->palette_based) {
-      palette_select_identity(dc);
-      colour = PALETTEINDEX(palette->nearest[index]);
-    } else {
-      colour = palette->system_colours[palette->nearest[index]] >> 8;
-    }
-  }
-  HBRUSH brush = CreateSolidBrush(colour);
-  if (brush) {
-    FillRect(dc, &client, brush);
-    DeleteObject(brush);
-  }
+  if (GetClientRect(window, &client)) colour_fill(dc, &client, code);
   return 1;
 }

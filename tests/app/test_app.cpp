@@ -339,6 +339,11 @@ TEST(Load, ALoadReplacesTheTracingAndAFailedOneLeavesNoBitmap) {
   e = tracer_menu_select(trace, app.main);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, ERR_NO_IMAGE);
+  // Commands go by their identifier: a menu added before Zarir moves it.
+  const int32_t moved[] = {3, CMD_DO_ZARIR, -1};
+  e = tracer_menu_select(moved, app.main);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->number, ERR_NO_IMAGE);
 }
 
 // ---------------------------------------------------------------- tracing

@@ -260,6 +260,9 @@ TEST_F(Windows, TheBackgroundIsErasedByItsColourCode) {
   EXPECT_EQ(client_pixel(window, x, y), GetSysColor(COLOR_BTNFACE)) << "code 0: the class brush";
   window_set_background(window, 0x3366CC01);  // kind 1: 0xBBGGRR in the upper bits
   EXPECT_EQ(client_pixel(window, x, y), RGB(0xCC, 0x66, 0x33));
+  // Kinds 43 to 45 are system colours 26 to 28, as in a gadget's `k`.
+  window_set_background(window, 43);
+  EXPECT_EQ(client_pixel(window, x, y), GetSysColor(COLOR_HOTLIGHT));
   window_set_background(window, 18 + COLOR_HIGHLIGHT);
   EXPECT_EQ(client_pixel(window, x, y), GetSysColor(COLOR_HIGHLIGHT));
   // 255 draws nothing: what was there stays.

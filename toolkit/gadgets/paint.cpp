@@ -24,8 +24,10 @@ enum Vertical { TOP, MIDDLE, BOTTOM };
 // indexes 0-24 (COLOR_SCROLLBAR to COLOR_INFOBK), kinds 43-45 indexes 26-28
 // (hot light and the two gradient captions); index 25 has no kind.
 int system_colour_index(uint32_t kind) {
-  if (kind >= 18 && kind <= 42) return static_cast<int>(kind - 18);
-  if (kind >= 43 && kind <= 45) return static_cast<int>(kind - 43 + 26);
+  if (kind >= COLOUR_CODE_SYSTEM && kind <= COLOUR_CODE_SYSTEM_LAST)
+    return static_cast<int>(kind - COLOUR_CODE_SYSTEM);
+  if (kind >= COLOUR_CODE_SYSTEM_HIGH && kind <= COLOUR_CODE_SYSTEM_HIGH_LAST)
+    return static_cast<int>(kind - COLOUR_CODE_SYSTEM_HIGH + 26);
   return -1;
 }
 
@@ -190,21 +192,21 @@ void text(PaintState *s, const char *argument, uint32_t flags) {
               static_cast<UINT>(length), nullptr);
 }
 
-// Fills the client rectangle as background code `code` says; the kind is
-// not 0.
-void fill(HDC dc, const RECT *client, uint32_t code) {
+}  // namespace
+
+void colour_fill(HDC dc, const RECT *client, uint32_t code) {
   uint32_t kind = code & 0xFF;
-  if (kind == 255) return;  // left as it was, on purpose
-  if (kind >= 18) {
+  if (kind == COLOUR_CODE_NONE || kind == COLOUR_CODE_KEEP) return;
+  if (kind >= COLOUR_CODE_SYSTEM) {
     int index = system_colour_index(kind);
     if (index >= 0) FillRect(dc, client, GetSysColorBrush(index));
     return;
   }
   COLORREF colour;
-  if (kind == 1) {
+  if (kind == COLOUR_CODE_DIRECT) {
     colour = code >> 8;
   } else {
-    int d = static_cast<int>(kind - 2);
+    int d = static_cast<int>(kind - COLOUR_CODE_DESKTOP);
     const ScreenMode *mode = mode_current();
     const PaletteState *palette = palette_current();
     if (mode->bits_per_pixel > 8 || !palette->nearest_valid) {
@@ -222,12 +224,11 @@ void fill(HDC dc, const RECT *client, uint32_t code) {
   DeleteObject(brush);
 }
 
-}  // namespace
-
 uint32_t colour_decode(uint32_t code) {
   uint32_t kind = code & 0xFF;
-  if (kind == 1) return (code >> 8) & 0xFFFFFF;
-  if (kind >= 2 && kind <= 17) return mode_current()->desktop_colours[kind - 2] >> 8;
+  if (kind == COLOUR_CODE_DIRECT) return (code >> 8) & 0xFFFFFF;
+  if (kind >= COLOUR_CODE_DESKTOP && kind <= COLOUR_CODE_DESKTOP_LAST)
+    return mode_current()->desktop_colours[kind - COLOUR_CODE_DESKTOP] >> 8;
   int index = system_colour_index(kind);
   if (index >= 0) return GetSysColor(index);
   return COLOUR_NONE;
@@ -338,7 +339,7 @@ bool gadget_erase(HWND gadget, HDC dc, uint32_t flags) {
     } else if (letter == 'k') {
       if (condition) code = code_of(argument);
     } else if (letter == 'F' && (code & 0xFF) != 0) {
-      fill(dc, &client, code);
+      colour_fill(dc, &client, code);
       filled = true;
     }
   }

@@ -16,11 +16,31 @@
 // A decoded colour that is no colour: anything above 0xFFFFFF.
 #define COLOUR_NONE 0xFF000000u
 
+// Colour codes, as gadget commands and window backgrounds give them: the low
+// byte is the kind of colour.
+enum : uint32_t {
+  COLOUR_CODE_NONE = 0,     // no colour: the system's own erase
+  COLOUR_CODE_DIRECT = 1,   // | a Windows colour 0x00BBGGRR << 8
+  COLOUR_CODE_DESKTOP = 2,  // + desktop colour 0 to 15 (kinds 2-17)
+  COLOUR_CODE_DESKTOP_LAST = 17,
+  COLOUR_CODE_SYSTEM = 18,  // + system colour index 0 to 24 (kinds 18-42)
+  COLOUR_CODE_SYSTEM_LAST = 42,
+  COLOUR_CODE_SYSTEM_HIGH = 43,  // system colours 26 to 28 (kinds 43-45)
+  COLOUR_CODE_SYSTEM_HIGH_LAST = 45,
+  COLOUR_CODE_KEEP = 255,  // no colour: what is there stays
+};
+// Desktop colour 0 of the toolkit's table is white.
+enum : uint32_t { COLOUR_CODE_WHITE = COLOUR_CODE_DESKTOP + 0 };
+
 // A colour code's Windows colour value (0x00BBGGRR) or COLOUR_NONE. The low
 // byte is the kind: 1 direct (the upper three bytes), 2-17 desktop colour
 // 0-15, 18-42 system colour 0-24, 43-45 system colours 26-28; every other
 // kind is none.
 uint32_t colour_decode(uint32_t code);
+
+// Fills the rectangle in the code's colour: a desktop colour as near as the
+// screen's palette allows; nothing for the kinds that are no colour.
+void colour_fill(HDC dc, const RECT *rect, uint32_t code);
 
 // Paints the gadget into dc (between BeginPaint and EndPaint). font is the
 // gadget's font (null: the context's own), client its client rectangle,
