@@ -30,11 +30,9 @@ const FileTypeRow testsupport_filetype_rows[] = {
 };
 
 std::string testsupport_resources_dir() {
-  // This file lies in tests/support of the source tree; its own path names
-  // the tree, so no program needs a define for it.
-  std::string root = __FILE__;
-  size_t at = root.rfind("tests/support/test_main.cpp");
-  root.resize(at == std::string::npos ? 0 : at);
+  // The source tree as the build names it, absolute: a compiler cache may
+  // make __FILE__ relative to the build folder.
+  std::string root = ZARIR_SOURCE_DIR "/";
 #ifdef _WIN32
   // Wine shows the Linux root as drive Z:.
   if (!root.empty() && root[0] == '/') root = "Z:" + root;
