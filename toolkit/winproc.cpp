@@ -87,8 +87,14 @@ void handle(const WinMessage *m, Answer *a) {
   HWND window = m->window;
   switch (m->message) {
     case WM_CREATE:
-      window_make_record(window);
-      a->result = 0;
+      // A toolkit window without its record would ignore its flags,
+      // background and scrolling: without one the window is not made.
+      if (window_make_record(window)) {
+        a->deflt = 1;
+        a->result = -1;
+      } else {
+        a->result = 0;
+      }
       break;
     case WM_DESTROY:
     case WM_SETTINGCHANGE:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "services/memblock.h"
@@ -119,6 +120,83 @@ TEST_F(Windows, ADeletedHandlerThatDeletesWindowsKeepsTheWalkCorrect) {
   ASSERT_EQ(window_delete(owner), nullptr);
   EXPECT_EQ(calls, "da");
   EXPECT_EQ(memory_live_blocks(), blocks - 4);
+}
+
+// Deletions nested deeper than any fixed number of protected walks: the
+// deleted handler of level k deletes the owner of level k + 1 (a walk inside
+// its walk), then the sibling of its own window, the record its walk visits
+// next. When only sixteen walk pointers were protected, the ninth walk went
+// on into its freed sibling: that sibling's handler ran, and its record was
+// freed twice.
+const int kLevels = 12;
+struct Level {
+  HWND owner, first, sibling;
+};
+Level levels[kLevels];
+
+ErrorBlock *delete_deeper(HWND, intptr_t level) {
+  calls += static_cast<char>('a' + level);
+  if (level + 1 < kLevels) {
+    EXPECT_EQ(window_delete(levels[level + 1].owner), nullptr);
+  }
+  EXPECT_EQ(window_delete(levels[level].sibling), nullptr);
+  return nullptr;
+}
+
+TEST_F(Windows, DeletionsNestedAtAnyDepthKeepEveryWalkCorrect) {
+  for (Level &l : levels) l.owner = make_window();
+  // The list is newest first: each first window directly before its sibling.
+  for (Level &l : levels) {
+    l.sibling = make_window(l.owner);
+    l.first = make_window(l.owner);
+  }
+  for (int k = 0; k < kLevels; k++) {
+    add_window_handler<EV_DELETED>(delete_deeper, levels[k].first, k);
+    add_window_handler<EV_DELETED>(note, levels[k].sibling, 'X');
+  }
+  int64_t blocks = memory_live_blocks();
+  ASSERT_EQ(window_delete(levels[0].owner), nullptr);
+  EXPECT_EQ(calls, "abcdefghijkl") << "X: a deleted sibling visited";
+  EXPECT_EQ(memory_live_blocks(), blocks - 3 * kLevels);
+  for (const Level &l : levels) {
+    EXPECT_FALSE(IsWindow(l.owner));
+    EXPECT_FALSE(IsWindow(l.first));
+    EXPECT_FALSE(IsWindow(l.sibling));
+  }
+}
+
+BOOL CALLBACK count_task_window(HWND window, LPARAM count) {
+  char name[8] = "";
+  GetClassNameA(window, name, sizeof name);
+  if (strcmp(name, "Task") == 0) ++*reinterpret_cast<int *>(count);
+  return TRUE;
+}
+int task_windows() {
+  int count = 0;
+  EnumThreadWindows(GetCurrentThreadId(), count_task_window, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+// A toolkit window without its record would ignore its flags, background
+// and scrolling. Without memory for the record the window is not made at
+// all, and the caller hears why: each heap request refused in turn.
+TEST_F(Windows, AWindowWhoseRecordCannotBeMadeIsNotMade) {
+  int before = task_windows();
+  HWND window = nullptr;
+  for (int64_t refused = 1;; refused++) {
+    int64_t blocks = memory_live_blocks();
+    memory_refuse_from(refused);
+    ErrorBlock *e = template_create(260, nullptr, nullptr, &window);
+    memory_refuse_from(0);
+    if (!e) break;
+    EXPECT_EQ(e->number, ERR_MEMORY) << refused << ": " << e->text;
+    EXPECT_EQ(window, nullptr) << refused;
+    EXPECT_EQ(task_windows(), before) << refused;
+    EXPECT_EQ(memory_live_blocks(), blocks) << refused;
+    ASSERT_LT(refused, 10);
+  }
+  EXPECT_NE(window_record(window), nullptr);
+  window_delete(window);
 }
 
 TEST_F(Windows, ClosingAnOwnerLeavesItsOwnedWindowsShown) {
