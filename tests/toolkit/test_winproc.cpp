@@ -18,6 +18,7 @@
 #include "toolkit/handlers.h"
 #include "toolkit/keys.h"
 #include "toolkit/press.h"
+#include "toolkit/scroll.h"
 #include "toolkit/task.h"
 #include "toolkit/window.h"
 
@@ -394,6 +395,56 @@ TEST_F(Messages, AWindowOpensWhereItsStateSaysInUnitsAtEveryResolution) {
     window_delete(window);
   }
   mode_set_resolution(saved.dpi_x, saved.dpi_y, saved.height_px);
+}
+
+// With WF_FIT_EXTENT the largest size, maximised or dragged, is the work
+// area's size in pixels; a work area wider than 32 bits of units limits
+// nothing (it once became a wrapped-round size).
+TEST_F(Messages, AFitExtentWindowIsNoLargerThanItsWorkArea) {
+  HWND window = test_toolkit_window(100, 100, 200, 100);
+  const int32_t w = px_to_units_x(300), h = px_to_units_y(200);
+  struct Row {
+    int32_t flags;
+    int32_t x0, y0, x1, y1;
+    bool applied;
+  };
+  const Row rows[] = {
+      {0, 0, -h, w, 0, false},
+      {WF_FIT_EXTENT, 0, -h, w, 0, true},
+      {WF_FIT_EXTENT, -w, 0, 0, h, true},
+      {WF_FIT_EXTENT, -2000000000, -h, 2000000000, 0, false},
+      {WF_FIT_EXTENT, 0, INT32_MIN, w, INT32_MAX, false},
+  };
+  for (const Row &r : rows) {
+    window_set_flags(window, r.flags, WF_FIT_EXTENT);
+    WindowRecord *record = window_record(window);
+    ASSERT_NE(record, nullptr);
+    // The record alone: a window without scroll bars keeps its extent there.
+    record->extent_x0 = r.x0;
+    record->extent_x1 = r.x1;
+    record->extent_y0 = r.y0;
+    record->extent_y1 = r.y1;
+    MINMAXINFO info = {};
+    info.ptMaxSize = POINT{1111, 2222};
+    info.ptMaxTrackSize = POINT{3333, 4444};
+    SendMessageA(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    std::string row = std::to_string(r.flags) + " " + std::to_string(r.x0) + ".." +
+                      std::to_string(r.x1) + " " + std::to_string(r.y0) + ".." +
+                      std::to_string(r.y1);
+    EXPECT_EQ(info.ptMaxSize.x, r.applied ? 300 : 1111) << row;
+    EXPECT_EQ(info.ptMaxSize.y, r.applied ? 200 : 2222) << row;
+    EXPECT_EQ(info.ptMaxTrackSize.x, r.applied ? 300 : 3333) << row;
+    EXPECT_EQ(info.ptMaxTrackSize.y, r.applied ? 200 : 4444) << row;
+  }
+  // Maximised for real: a popup has no frame, so its size is the limit.
+  window_set_flags(window, WF_FIT_EXTENT, 0);
+  ASSERT_EQ(set_extent(window, 0, -h, w, 0), nullptr);
+  ShowWindow(window, SW_SHOWMAXIMIZED);
+  test_pump();
+  RECT outline;
+  GetWindowRect(window, &outline);
+  EXPECT_EQ(outline.right - outline.left, 300);
+  EXPECT_EQ(outline.bottom - outline.top, 200);
 }
 
 }  // namespace
