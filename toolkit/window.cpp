@@ -278,8 +278,10 @@ ErrorBlock *window_get_state(HWND window, WindowState *state) {
   WINDOWPLACEMENT placement = {};
   placement.length = sizeof placement;
   uint32_t flags = STATE_VALID;
+  // The placement's show command is never SW_HIDE, not even for a window
+  // that was never shown: whether the window is open is its own visibility.
+  if (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) flags |= STATE_OPEN;
   if (GetWindowPlacement(window, &placement)) {
-    if (placement.showCmd != 0) flags |= STATE_OPEN;
     if (placement.showCmd == SW_SHOWMAXIMIZED) flags |= STATE_MAXIMISED;
     if (placement.showCmd == SW_SHOWMINIMIZED) flags |= STATE_MINIMISED;
   }

@@ -52,7 +52,7 @@ enum {
 
 // WindowState.state_flags.
 enum : uint32_t {
-  STATE_OPEN = 0x10000,
+  STATE_OPEN = 0x10000,  // the window itself is shown (WS_VISIBLE), minimised or not
   STATE_MAXIMISED = 0x40000,
   STATE_POSITIONING = 0x200000,
   STATE_MINIMISED = 0x400000,

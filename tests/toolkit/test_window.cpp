@@ -8,6 +8,7 @@
 #include "toolkit/events.h"
 #include "toolkit/gadgets/coords.h"
 #include "toolkit/gadgets/template.h"
+#include "toolkit/gadgets/winops.h"
 #include "toolkit/handlers.h"
 #include "toolkit/scroll.h"
 #include "toolkit/window.h"
@@ -265,6 +266,95 @@ TEST_F(Windows, OpeningPlacesTheVisibleAreaAndStacks) {
   EXPECT_EQ(GetWindow(window, GW_HWNDNEXT), other);
   EXPECT_EQ(GetActiveWindow(), active);
   window_delete(other);
+  window_delete(window);
+}
+
+// The state flags follow what the system shows of the window.
+TEST_F(Windows, TheStateFlagsFollowTheShowState) {
+  HWND window = make_window();
+  struct Row {
+    int show;
+    uint32_t expected;
+  };
+  const Row rows[] = {
+      {SW_SHOWNOACTIVATE, STATE_VALID | STATE_OPEN},
+      {SW_SHOWMAXIMIZED, STATE_VALID | STATE_OPEN | STATE_MAXIMISED},
+      {SW_SHOWMINNOACTIVE, STATE_VALID | STATE_OPEN | STATE_MINIMISED},
+      {SW_RESTORE, STATE_VALID | STATE_OPEN | STATE_MAXIMISED},  // back to maximised
+      {SW_RESTORE, STATE_VALID | STATE_OPEN},
+      {SW_HIDE, STATE_VALID},
+  };
+  WindowState state;
+  ASSERT_EQ(window_get_state(window, &state), nullptr);
+  EXPECT_EQ(state.state_flags, static_cast<uint32_t>(STATE_VALID)) << "never shown";
+  for (const Row &r : rows) {
+    ShowWindow(window, r.show);
+    test_pump();
+    ASSERT_EQ(window_get_state(window, &state), nullptr);
+    EXPECT_EQ(state.state_flags, r.expected)
+        << "show " << r.show << std::hex << " got " << state.state_flags;
+  }
+  window_delete(window);
+}
+
+// The work area's origin is where the work area lies on the screen: left of
+// and above the visible area by the scroll offsets. Turned back into a state
+// it opens the window where it is; with other scroll offsets, the work area
+// stays where it is on the screen and the visible area's near edges move over
+// it.
+TEST_F(Windows, TheWorkAreaOriginIsWhereTheWorkAreaLies) {
+  HWND window = make_window();
+  WindowState state = {window,
+                       px_to_units_x(160),
+                       screen_y_to_units(400),
+                       px_to_units_x(480),
+                       screen_y_to_units(160),
+                       0,
+                       0,
+                       BEHIND_TOP,
+                       0};
+  ASSERT_EQ(window_open(&state), nullptr);
+  ASSERT_EQ(set_extent(window, 0, -px_to_units_y(800), px_to_units_x(800), 0), nullptr);
+  state.scroll_x = px_to_units_x(160);
+  state.scroll_y = -px_to_units_y(96);
+  ASSERT_EQ(window_open(&state), nullptr);
+  WindowInfo info;
+  ASSERT_EQ(window_info(window, &info), nullptr);
+  ASSERT_EQ(info.scroll_x, state.scroll_x);
+  ASSERT_EQ(info.scroll_y, state.scroll_y);
+  // Work-area x 0 is 160 pixels left of the visible area's left edge, at
+  // screen pixel 0; its y 0 is 96 pixels above the top edge, at row 64.
+  POINT corner = {0, 0};
+  ClientToScreen(window, &corner);
+  EXPECT_EQ(info.origin_x, px_to_units_x(corner.x) - state.scroll_x);
+  EXPECT_EQ(info.origin_y, screen_y_to_units(corner.y) - state.scroll_y);
+  EXPECT_EQ(units_to_px_x(info.origin_x), corner.x - 160);
+  EXPECT_EQ(units_to_screen_y(info.origin_y), corner.y - 96);
+
+  WindowState back;
+  window_info_to_open(window, &info, &back);
+  EXPECT_EQ(back.x0, info.x0);
+  EXPECT_EQ(back.y0, info.y0);
+  EXPECT_EQ(back.x1, info.x1);
+  EXPECT_EQ(back.y1, info.y1);
+  ASSERT_EQ(window_open(&back), nullptr);
+  POINT still = {0, 0};
+  ClientToScreen(window, &still);
+  EXPECT_EQ(still.x, corner.x);
+  EXPECT_EQ(still.y, corner.y);
+
+  info.scroll_x += px_to_units_x(48);
+  info.scroll_y -= px_to_units_y(32);
+  window_info_to_open(window, &info, &back);
+  ASSERT_EQ(window_open(&back), nullptr);
+  WindowInfo moved;
+  ASSERT_EQ(window_info(window, &moved), nullptr);
+  EXPECT_EQ(moved.origin_x, info.origin_x);
+  EXPECT_EQ(moved.origin_y, info.origin_y);
+  EXPECT_EQ(moved.x0, info.x0 + px_to_units_x(48));
+  EXPECT_EQ(moved.y1, info.y1 - px_to_units_y(32));
+  EXPECT_EQ(moved.x1, info.x1);
+  EXPECT_EQ(moved.y0, info.y0);
   window_delete(window);
 }
 
