@@ -59,6 +59,7 @@ struct EmfWriter {
   uint8_t handle_used[MAX_HANDLES];
   int32_t live_handles;  // including index 0
   int32_t max_handles;   // the header's nHandles
+  int32_t table_full;    // an object found no index: the file is not written
   int32_t brush;         // index of the brush made last, 0 for none
   int32_t pen;
   uint32_t colour;  // 0x00BBGGRR of the last colour setting
@@ -90,7 +91,13 @@ void record2(EmfWriter *w, uint32_t type, int32_t a, int32_t b) {
 int32_t handle_add(EmfWriter *w) {
   int32_t i = 1;
   while (i < MAX_HANDLES && w->handle_used[i]) i++;
-  if (i == MAX_HANDLES) return 0;  // cannot happen: the renderer frees as it goes
+  if (i == MAX_HANDLES) {
+    // Index 0 names the metafile itself, so no record may use it for an
+    // object. The renderer deletes each pair as it makes the next, so the
+    // table never fills; if it ever did, emf_end refuses the file.
+    w->table_full = 1;
+    return 0;
+  }
   w->handle_used[i] = 1;
   w->live_handles++;
   if (w->live_handles > w->max_handles) w->max_handles = w->live_handles;
@@ -378,7 +385,10 @@ ErrorBlock *emf_end(ErrorBlock *earlier, EmfWriter *w) {
 
   ErrorBlock *e = nullptr;
   if (!earlier) {
-    if (w->out.used > INT32_MAX)
+    if (w->table_full)
+      e = error_make(ERR_WRITE, "The picture needs more than %d drawing objects at once",
+                     MAX_HANDLES - 1);
+    else if (w->out.used > INT32_MAX)
       e = error_make(ERR_WRITE, "The picture is too large to save");
     else
       e = outfile_replace(w->path, &w->out);

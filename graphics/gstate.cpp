@@ -10,6 +10,14 @@ GraphicsState *current_state;  // borrowed; null when nothing is drawn
 uint32_t current_colour;       // 0x00BBGGRR
 void (*palette_hook)(GraphicsState *state);
 
+// (v - from) * b / c + to, the quotient truncated. The two sums are taken in
+// 64 bits and clamped like the quotient, so a point beyond 32 bits on either
+// side stays beyond every device instead of wrapping round onto it. Exact
+// whenever v - from and the result fit 32 bits.
+int32_t transform(int32_t v, int32_t from, int32_t b, int32_t c, int32_t to) {
+  return units_clamp((int64_t)muldiv_trunc(units_clamp((int64_t)v - from), b, c) + to);
+}
+
 }  // namespace
 
 ErrorBlock *gstate_new(GraphicsState **state) {
@@ -93,18 +101,14 @@ void gstate_end_recording(GraphicsState **state) {
 
 void gstate_to_device(const GraphicsState *state, int32_t x, int32_t y, int32_t *device_x,
                       int32_t *device_y) {
-  *device_x =
-      muldiv_trunc(x - state->origin_x_units, state->dpi_x, state->unit_x) + state->origin_x_px;
-  *device_y =
-      muldiv_trunc(y - state->origin_y_units, state->dpi_y, -state->unit_y) + state->origin_y_px;
+  *device_x = transform(x, state->origin_x_units, state->dpi_x, state->unit_x, state->origin_x_px);
+  *device_y = transform(y, state->origin_y_units, state->dpi_y, -state->unit_y, state->origin_y_px);
 }
 
 void gstate_to_units(const GraphicsState *state, int32_t device_x, int32_t device_y, int32_t *x,
                      int32_t *y) {
-  *x = muldiv_trunc(device_x - state->origin_x_px, state->unit_x, state->dpi_x) +
-       state->origin_x_units;
-  *y = muldiv_trunc(device_y - state->origin_y_px, state->unit_y, -state->dpi_y) +
-       state->origin_y_units;
+  *x = transform(device_x, state->origin_x_px, state->unit_x, state->dpi_x, state->origin_x_units);
+  *y = transform(device_y, state->origin_y_px, state->unit_y, -state->dpi_y, state->origin_y_units);
 }
 
 void gstate_to_units_exact(const GraphicsState *state, int32_t device_x, int32_t device_y,
@@ -112,7 +116,9 @@ void gstate_to_units_exact(const GraphicsState *state, int32_t device_x, int32_t
   int32_t ux, uy;
   gstate_to_units(state, device_x, device_y, &ux, &uy);
   // Each axis steps toward its target; once an axis has turned back it has no
-  // exact unit (a device finer than the units) and stays where it is.
+  // exact unit (a device finer than the units) and stays where it is, as it
+  // does at the end of the 32-bit range.
+  auto stuck = [](int32_t v, int step) { return step > 0 ? v == INT32_MAX : v == INT32_MIN; };
   bool x_done = false, y_done = false;
   int x_last_step = 0, y_last_step = 0;
   for (int guard = 0; guard < 4096 && !(x_done && y_done); guard++) {
@@ -120,7 +126,7 @@ void gstate_to_units_exact(const GraphicsState *state, int32_t device_x, int32_t
     gstate_to_device(state, ux, uy, &dx, &dy);
     if (!x_done) {
       int step = dx > device_x ? -1 : dx < device_x ? 1 : 0;
-      if (step == 0 || step == -x_last_step)
+      if (step == 0 || step == -x_last_step || stuck(ux, step))
         x_done = true;
       else {
         ux += step;
@@ -129,7 +135,7 @@ void gstate_to_units_exact(const GraphicsState *state, int32_t device_x, int32_t
     }
     if (!y_done) {
       int step = dy > device_y ? 1 : dy < device_y ? -1 : 0;
-      if (step == 0 || step == -y_last_step)
+      if (step == 0 || step == -y_last_step || stuck(uy, step))
         y_done = true;
       else {
         uy += step;

@@ -1,20 +1,32 @@
 #include "graphics/units.h"
 
-int32_t muldiv(int32_t a, int32_t b, int32_t c) {
-  if (c == 0) return -1;
+bool muldiv_checked(int32_t a, int32_t b, int32_t c, int32_t *result) {
+  if (c == 0) return false;
   int64_t product = (int64_t)a * b;
   int64_t half = c > 0 ? c / 2 : -(c / 2);
   int64_t magnitude = (product < 0 ? -product : product) + half;
   int64_t divisor = c < 0 ? -(int64_t)c : c;
   int64_t q = magnitude / divisor;
   if ((product < 0) != (c < 0)) q = -q;
-  if (q > INT32_MAX || q < INT32_MIN) return -1;
-  return (int32_t)q;
+  if (q > INT32_MAX || q < INT32_MIN) return false;
+  *result = (int32_t)q;
+  return true;
+}
+
+int32_t muldiv(int32_t a, int32_t b, int32_t c) {
+  int32_t result = -1;
+  muldiv_checked(a, b, c, &result);
+  return result;
 }
 
 int32_t muldiv_trunc(int32_t a, int32_t b, int32_t c) {
   if (c == 0) return -1;
-  return (int32_t)((int64_t)a * b / c);
+  // |a * b| is at most 2^62, so the product and the quotient fit 64 bits.
+  return units_clamp((int64_t)a * b / c);
+}
+
+int32_t units_clamp(int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v;
 }
 
 namespace {

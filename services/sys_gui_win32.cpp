@@ -185,6 +185,13 @@ ErrorBlock *sys_create_pattern_brush(HBITMAP bitmap, HBRUSH *brush) {
   return nullptr;
 }
 
+ErrorBlock *sys_create_compatible_dc(HDC dc, HDC *memory) {
+  HDC made = CreateCompatibleDC(dc);
+  give(memory, made);
+  if (!made) return syserr_fixed(GRAPHICS_ERROR, "CreateCompatibleDC", nullptr);
+  return nullptr;
+}
+
 ErrorBlock *sys_set_rop2(HDC dc, int mode, int *previous) {
   int old = SetROP2(dc, mode);
   give(previous, old);

@@ -77,6 +77,7 @@ ErrorBlock *sys_create_pen(int style, int width, COLORREF colour, HPEN *pen);  /
 ErrorBlock *sys_create_bitmap(int width, int height, UINT planes, UINT bits_per_pixel,
                               const void *bits, HBITMAP *bitmap);     // "CreateBitmap"
 ErrorBlock *sys_create_pattern_brush(HBITMAP bitmap, HBRUSH *brush);  // "CreatePatternBrush"
+ErrorBlock *sys_create_compatible_dc(HDC dc, HDC *memory);            // "CreateCompatibleDC"
 // DIB_RGB_COLORS; *bits points at the pixels while the bitmap lives.
 ErrorBlock *sys_create_dib_section(HDC dc, const BITMAPINFO *info, void **bits,
                                    HBITMAP *bitmap);                          // "CreateDIBSection"

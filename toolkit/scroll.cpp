@@ -246,8 +246,10 @@ bool wheel_turn(HWND window, int32_t delta, int32_t keys, bool horizontal) {
   if (!record || !(record->style & (WS_HSCROLL | WS_VSCROLL))) return false;
   int32_t steps = wheel_accumulate(window, delta, horizontal);
   UINT message = horizontal ? WM_HSCROLL : WM_VSCROLL;
-  // Up and left are the positive turns.
-  WPARAM code = steps > 0 ? SB_LINEUP : SB_LINEDOWN;
+  // A positive turn is the wheel rolled away from the user, which moves the
+  // view up, or the wheel tilted to the right, which moves it right.
+  WPARAM code =
+      horizontal ? (steps > 0 ? SB_LINERIGHT : SB_LINELEFT) : (steps > 0 ? SB_LINEUP : SB_LINEDOWN);
   for (int32_t i = steps < 0 ? -steps : steps; i > 0 && IsWindow(window); i--)
     SendMessageA(window, message, code, 0);
   return true;

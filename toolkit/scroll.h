@@ -46,7 +46,8 @@ void scroll_bar(HWND window, bool vertical, int32_t code);
 enum { WHEEL_STEP = 40 };
 
 // A wheel turn: the window's first EV_WHEEL handler, or line steps of a
-// window with scroll bars. True when the turn was used.
+// window with scroll bars (a positive delta scrolls up, or right for the
+// horizontal wheel, which is tilted right then). True when the turn was used.
 bool wheel_turn(HWND window, int32_t delta, int32_t keys, bool horizontal);
 // WM_MOUSEWHEEL / WM_MOUSEHWHEEL: the turn goes to the window, and when it
 // cannot use it, to the toolkit windows under the pointer, innermost last.

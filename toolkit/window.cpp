@@ -1,7 +1,5 @@
 #include "toolkit/window.h"
 
-#include <cstring>
-
 #include "services/memblock.h"
 #include "services/sys_win32.h"
 #include "services/text.h"
@@ -18,39 +16,32 @@ namespace {
 // Kept program-wide: the record made during WM_CREATE takes its owner from here.
 HWND creation_owner = nullptr;
 
+// Set when the WM_CREATE of the window being made could not make its record
+// and so refused the window; window_create returns the reason. A copy, as
+// the error block itself may be written again before the creation returns.
+bool creation_refused = false;
+ErrorBlock creation_error;
+
 // Every record, newest first.
 WindowRecord *records = nullptr;
 
-// Record pointers that a walk over the list is using: freeing a record moves
-// each of them that points at it on to the record's next.
-const int kCursorSlots = 16;
-WindowRecord **cursors[kCursorSlots];
+// One walk over the record list, on the stack of the function walking. The
+// walks now running form a list, innermost first, so any depth of nesting is
+// protected: a handler called from a walk may delete windows, and with them
+// walk again, as deep as the stack allows.
+struct RecordWalk {
+  WindowRecord *current;  // the record being visited, or the one to visit next
+  RecordWalk *outer;
+};
+RecordWalk *walks = nullptr;
 
 INT_PTR CALLBACK handles_nothing(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
-void protect(WindowRecord **cursor) {
-  for (WindowRecord **&slot : cursors) {
-    if (!slot) {
-      slot = cursor;
-      return;
-    }
-  }
-  // All slots in use: this walk is simply not protected.
-}
-
-void unprotect(WindowRecord **cursor) {
-  for (WindowRecord **&slot : cursors) {
-    if (slot == cursor) {
-      slot = nullptr;
-      return;
-    }
-  }
-}
-
-// Unlinks and frees the record, and clears the window's user data.
+// Unlinks and frees the record, and clears the window's user data. A walk
+// standing on the record moves on to its next.
 void free_record(WindowRecord *record) {
-  for (WindowRecord **slot : cursors) {
-    if (slot && *slot == record) *slot = record->next;
+  for (RecordWalk *walk = walks; walk; walk = walk->outer) {
+    if (walk->current == record) walk->current = record->next;
   }
   if (record->prev) record->prev->next = record->next;
   if (record->next) record->next->prev = record->prev;
@@ -59,24 +50,20 @@ void free_record(WindowRecord *record) {
   heap_free(&record);
 }
 
-// Calls call(&current, record) for every record owned by `owner`. Both walk
-// pointers are protected, so a handler that deletes windows (and so frees
-// records, this one included) keeps the walk correct.
+// Calls call(&current, record) for every record owned by `owner`. A handler
+// the call runs may delete windows, and so free records, this one included:
+// a freed record moves the walk on to its next, and a record that is still
+// there is left through its link as it is after the call.
 template <class F>
 void for_each_owned(HWND owner, F call) {
-  WindowRecord *current = records;
-  WindowRecord *next = nullptr;
-  protect(&current);
-  protect(&next);
-  while (current) {
-    WindowRecord *was = current;
-    next = current->next;
-    if (was->owner == owner) call(&current, was);
-    // A freed record has moved `current` on already.
-    if (current == was) current = next;
+  RecordWalk walk = {records, walks};
+  walks = &walk;
+  while (walk.current) {
+    WindowRecord *was = walk.current;
+    if (was->owner == owner) call(&walk.current, was);
+    if (walk.current == was) walk.current = was->next;
   }
-  unprotect(&next);
-  unprotect(&current);
+  walks = walk.outer;
 }
 
 bool is_child(HWND window) { return (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) != 0; }
@@ -148,23 +135,31 @@ ErrorBlock *apply_scroll(const WindowState *state) {
   return set_scroll_y(state->window, -state->scroll_y);
 }
 
-// Subtracts the parent's client origin from a child window's position.
-void to_parent(HWND window, POINT *position) {
-  if (!is_child(window)) return;
-  HWND parent = GetParent(window);
-  if (!parent) return;
+// Subtracts the parent's client origin from a child window's position. On
+// failure the position is unchanged and the window must not be placed.
+ErrorBlock *to_parent(HWND window, POINT *position) {
+  if (!is_child(window)) return nullptr;
+  HWND parent = nullptr;
+  if (ErrorBlock *e = sys_get_parent(window, &parent)) return e;
+  if (!parent) return nullptr;
   POINT origin = {0, 0};
-  ClientToScreen(parent, &origin);
+  if (ErrorBlock *e = sys_client_to_screen(parent, &origin)) return e;
   position->x -= origin.x;
   position->y -= origin.y;
+  return nullptr;
 }
 
 }  // namespace
 
 ErrorBlock *window_create(const void *data, HWND *window, HWND owner) {
   creation_owner = owner;
-  return sys_create_dialog_indirect(task_instance(), static_cast<LPCDLGTEMPLATEA>(data), owner,
-                                    handles_nothing, 0, window);
+  creation_refused = false;
+  ErrorBlock *e = sys_create_dialog_indirect(task_instance(), static_cast<LPCDLGTEMPLATEA>(data),
+                                             owner, handles_nothing, 0, window);
+  // The system's own report of a refused WM_CREATE says nothing of why.
+  if (e && creation_refused) e = error_copy(&creation_error);
+  creation_refused = false;
+  return e;
 }
 
 WindowRecord *window_record(HWND window) {
@@ -177,16 +172,16 @@ WindowRecord *window_record(HWND window) {
   return record && record->window == window ? record : nullptr;
 }
 
-void window_make_record(HWND window) {
-  WindowRecord *record = nullptr;
-  if (heap_alloc(&record, sizeof(WindowRecord))) return;  // no memory: no record
-  memset(record, 0, sizeof *record);
-  ErrorBlock *e =
-      sys_set_window_long(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(record), nullptr);
+ErrorBlock *window_make_record(HWND window) {
+  WindowRecord *record = nullptr;  // zero-filled
+  ErrorBlock *e = heap_alloc(&record, sizeof(WindowRecord));
+  if (!e)
+    e = sys_set_window_long(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(record), nullptr);
   if (e) {
     heap_free(&record);
-    error_report(e);
-    return;
+    creation_refused = true;
+    creation_error = *e;
+    return e;
   }
   record->style = GetWindowLongA(window, GWL_STYLE);
   record->window = window;
@@ -194,6 +189,7 @@ void window_make_record(HWND window) {
   record->next = records;
   if (records) records->prev = record;
   records = record;
+  return nullptr;
 }
 
 ErrorBlock *window_delete(HWND window) {
@@ -233,7 +229,7 @@ ErrorBlock *window_open(const WindowState *state) {
                     place.outline.top + (top - place.origin.y)};
   width += (place.outline.right - place.outline.left) - (place.client.right - place.client.left);
   height += (place.outline.bottom - place.outline.top) - (place.client.bottom - place.client.top);
-  to_parent(window, &position);
+  if (ErrorBlock *e = to_parent(window, &position)) return e;
   HWND after;
   UINT flags;
   stacking(window, state->behind, true, &after, &flags);
@@ -249,7 +245,7 @@ ErrorBlock *window_open_outline(const WindowState *state) {
   POINT position = {units_to_px_x(state->x0), units_to_screen_y(state->y1)};
   int width = units_to_px_x(state->x1) - position.x;
   int height = units_to_screen_y(state->y0) - position.y;
-  to_parent(window, &position);
+  if (ErrorBlock *e = to_parent(window, &position)) return e;
   HWND after;
   UINT flags;
   stacking(window, state->behind, false, &after, &flags);
@@ -282,8 +278,10 @@ ErrorBlock *window_get_state(HWND window, WindowState *state) {
   WINDOWPLACEMENT placement = {};
   placement.length = sizeof placement;
   uint32_t flags = STATE_VALID;
+  // The placement's show command is never SW_HIDE, not even for a window
+  // that was never shown: whether the window is open is its own visibility.
+  if (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) flags |= STATE_OPEN;
   if (GetWindowPlacement(window, &placement)) {
-    if (placement.showCmd != 0) flags |= STATE_OPEN;
     if (placement.showCmd == SW_SHOWMAXIMIZED) flags |= STATE_MAXIMISED;
     if (placement.showCmd == SW_SHOWMINIMIZED) flags |= STATE_MINIMISED;
   }

@@ -52,7 +52,7 @@ enum {
 
 // WindowState.state_flags.
 enum : uint32_t {
-  STATE_OPEN = 0x10000,
+  STATE_OPEN = 0x10000,  // the window itself is shown (WS_VISIBLE), minimised or not
   STATE_MAXIMISED = 0x40000,
   STATE_POSITIONING = 0x200000,
   STATE_MINIMISED = 0x400000,
@@ -83,16 +83,19 @@ struct OpenBlock {
 // Creates a window from the template bytes `data`, owned by `owner` when
 // given (the owner is its parent window for the system). The dialog manager
 // runs it with a dialog procedure that handles nothing, so the toolkit's
-// window procedure does all the work. "CreateDialogIndirect" on failure.
+// window procedure does all the work. On failure no window is left: the
+// error of making its record (window_make_record), else "CreateDialogIndirect".
 ErrorBlock *window_create(const void *data, HWND *window, HWND owner);
 
 // The window's record; null for a window that is not a toolkit window or
 // whose record is gone.
 WindowRecord *window_record(HWND window);
 
-// Makes and links the record of a window being created (WM_CREATE). Errors
-// are shown at once; without memory the window simply has no record.
-void window_make_record(HWND window);
+// Makes and links the record of a window being created (WM_CREATE). On
+// failure (no memory, or the user data cannot be set) there is no record and
+// the window must not be made: WM_CREATE refuses it, and window_create
+// returns this error.
+ErrorBlock *window_make_record(HWND window);
 
 // Deletes the window, its record and the records of the windows it owns; the
 // first EV_DELETED handler of each owned window is called first.

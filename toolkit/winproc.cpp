@@ -87,8 +87,14 @@ void handle(const WinMessage *m, Answer *a) {
   HWND window = m->window;
   switch (m->message) {
     case WM_CREATE:
-      window_make_record(window);
-      a->result = 0;
+      // A toolkit window without its record would ignore its flags,
+      // background and scrolling: without one the window is not made.
+      if (window_make_record(window)) {
+        a->deflt = 1;
+        a->result = -1;
+      } else {
+        a->result = 0;
+      }
       break;
     case WM_DESTROY:
     case WM_SETTINGCHANGE:
@@ -152,13 +158,16 @@ void handle(const WinMessage *m, Answer *a) {
       }
       break;
     case WM_GETMINMAXINFO: {
+      // The work area's size in pixels; one too large for the system's
+      // numbers is no limit at all, rather than a wrapped-round one.
       WindowRecord *record = window_record(window);
-      if (record && (record->flags & WF_FIT_EXTENT)) {
+      int32_t width = 0, height = 0;
+      if (record && (record->flags & WF_FIT_EXTENT) &&
+          units_to_px_x_checked(int64_t{record->extent_x1} - record->extent_x0, &width) &&
+          units_to_px_y_checked(int64_t{record->extent_y1} - record->extent_y0, &height)) {
         MINMAXINFO *info = reinterpret_cast<MINMAXINFO *>(m->lparam);
-        POINT size = {units_to_px_x(record->extent_x1 - record->extent_x0),
-                      units_to_px_y(record->extent_y1 - record->extent_y0)};
-        info->ptMaxSize = size;
-        info->ptMaxTrackSize = size;
+        info->ptMaxSize = POINT{width, height};
+        info->ptMaxTrackSize = POINT{width, height};
         a->result = 0;
       } else {
         a->result = 1;

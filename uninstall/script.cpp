@@ -256,13 +256,15 @@ ErrorBlock *remove_entry(char *path, size_t length, const SysDirectoryEntry &ent
   return defer_if_own(path) ? nullptr : sys_remove_directory(path);
 }
 
-enum PathCommand { COMMAND_FILE, COMMAND_DIR, COMMAND_DIRW };
+enum PathCommand { COMMAND_FILE, COMMAND_DIR, COMMAND_DIRW, COMMAND_LINK };
 
 // Carries out one path command on its canonical operand.
 ErrorBlock *carry_out_path(PathCommand command, const char *operand) {
   char path[UNINSTALL_PATH_BYTES];
   ErrorBlock *e = uninstall_check_operand(operand, path);
   if (e) return e;
+  // A shortcut is never on the way to the program itself.
+  if (command == COMMAND_LINK) return sys_delete_file(path);
   if (defer_if_own(path)) return nullptr;
   if (command == COMMAND_FILE) return sys_delete_file(path);
   if (command == COMMAND_DIR) return sys_remove_directory(path);
@@ -458,13 +460,14 @@ ErrorBlock *uninstall_carry_out(const char *line) {
   static const struct {
     const char *word;
     PathCommand command;
-  } path_commands[] = {{"file:", COMMAND_FILE}, {"dir:", COMMAND_DIR}, {"dirw:", COMMAND_DIRW}};
+  } path_commands[] = {{"file:", COMMAND_FILE},
+                       {"dir:", COMMAND_DIR},
+                       {"dirw:", COMMAND_DIRW},
+                       {"link:", COMMAND_LINK}};
   for (const auto &row : path_commands)
     if (starts_with_word(line, row.word))
       return carry_out_path(row.command, line + strlen(row.word));
   if (starts_with_word(line, "key:")) return delete_registry_entry(line + 4);
-  // A shortcut is never on the way to the program itself.
-  if (starts_with_word(line, "link:")) return sys_delete_file(line + 5);
   return nullptr;
 }
 

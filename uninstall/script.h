@@ -6,9 +6,10 @@
 // shown: a failure ends at most the command it happened in.
 //
 // A script is often written by hand and run elevated, with a current
-// directory nobody chose. So a path operand of "file:", "dir:" or "dirw:" is
-// acted on only in one plain, full form, and never when it is a folder the
-// system cannot do without; such a line is skipped and the rest still runs.
+// directory nobody chose. So a path operand of "file:", "dir:", "dirw:" or
+// "link:" is acted on only in one plain, full form, and never when it is a
+// folder the system cannot do without; such a line is skipped and the rest
+// still runs.
 //
 // Paths on the way to the running program (its executable and the folders
 // holding it) cannot be removed while it runs. They are kept on a list, and

@@ -132,6 +132,48 @@ TEST_F(WriterFixture, RecordsFollowTheRendererInOrder) {
   remove(path.c_str());
 }
 
+// The object table has room for 15 objects, and an object that found no
+// room once took index 0, the metafile's own. Each colour deletes the pair
+// made before it, so however many regions a picture has, three objects are
+// the most ever alive: the brush and pen in use and the one being made.
+TEST(EmfObjects, ManyColoursNeverHoldMoreThanThreeObjects) {
+  PathList *list = nullptr;
+  ASSERT_EQ(pl_start(&list), nullptr);
+  pl_box_add(0, 0, list);
+  pl_box_add(40 * 256, 256, list);
+  for (int32_t i = 0; i < 40; i++) {
+    pl_colour((uint32_t)(i + 1) << 8, 0, list);
+    pl_path_start(list);
+    pl_move(i * 256, 0, list);
+    pl_line(i * 256 + 256, 0, list);
+    pl_line(i * 256 + 256, 256, list);
+    pl_path_fill(list);
+  }
+  pl_end(list);
+  for (bool exact : {false, true}) {
+    std::string path = temp_path("colours.emf");
+    ErrorBlock *e =
+        exact ? save_vector_emf_exact(path.c_str(), list, 40, 1, 40, 1, &emf_model_display, 0)
+              : save_vector_emf(path.c_str(), list, 40, 1, &emf_model_display, 0);
+    ASSERT_EQ(e, nullptr) << e->text;
+    std::vector<uint8_t> b = load_file(path);
+    EXPECT_EQ(le32_at(b, 56), 4u) << "exact " << exact;  // nHandles, the metafile included
+    int objects = 0;
+    for (const EmfRecord &r : emf_records(b)) {
+      bool names_object = r.type == EMFREC_CREATEBRUSHINDIRECT || r.type == EMFREC_CREATEPEN ||
+                          r.type == EMFREC_DELETEOBJECT ||
+                          (r.type == EMFREC_SELECTOBJECT && !(r.params[0] & STOCK));
+      if (!names_object) continue;
+      objects++;
+      EXPECT_GE(r.params[0], 1u) << "exact " << exact << " record type " << r.type;
+      EXPECT_LE(r.params[0], 3u) << "exact " << exact << " record type " << r.type;
+    }
+    EXPECT_GT(objects, 40 * 6) << "exact " << exact;
+    remove(path.c_str());
+  }
+  pl_discard(&list);
+}
+
 TEST_F(WriterFixture, TheCommandLineFormLeavesOutEndPixels) {
   std::string path = temp_path("nopixels.emf");
   ASSERT_EQ(save_vector_emf(path.c_str(), list, 180, 90, &emf_model_display, EMF_SKIP_END_PIXELS),

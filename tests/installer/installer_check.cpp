@@ -69,7 +69,7 @@ bool registry_entry_exists(const std::string &operand) {
 
 // What keeps the uninstaller from acting on line, or empty.
 std::string problem_with(const std::string &line) {
-  static const char *const path_words[] = {"file:", "dir:", "dirw:"};
+  static const char *const path_words[] = {"file:", "dir:", "dirw:", "link:"};
   for (const char *word : path_words) {
     size_t length = strlen(word);
     if (line.compare(0, length, word) != 0) continue;
@@ -79,8 +79,6 @@ std::string problem_with(const std::string &line) {
     if (!exists(canonical)) return "it names nothing that exists";
     return "";
   }
-  if (line.compare(0, 5, "link:") == 0)
-    return exists(line.substr(5)) ? "" : "it names no shortcut that exists";
   if (line.compare(0, 4, "key:") == 0)
     return registry_entry_exists(line.substr(4)) ? "" : "no such registry entry";
   return "not a command";

@@ -130,6 +130,72 @@ TEST(Scroll, WheelTurnsAreCountedInThirdsOfANotch) {
   DestroyWindow(window);
 }
 
+// The horizontal wheel through real input. A positive turn is a tilt to the
+// right (so the system's input documents it): the view moves right, as the
+// scroll bar's right arrow moves it, and a tilt to the left moves it back.
+TEST(Scroll, TiltingTheWheelRightScrollsRight) {
+  HWND window = client_window(200, 100, WS_HSCROLL);
+  ASSERT_EQ(set_extent(window, 0, -px_to_units_y(80), px_to_units_x(2000), 0), nullptr);
+  ASSERT_EQ(handler_add<EV_WINPROC_MSG>(WM_HSCROLL, reinterpret_cast<intptr_t>(window), 0,
+                                        note_scroll, nullptr),
+            nullptr);
+  // Wheel messages go to the window with the keyboard.
+  SetForegroundWindow(window);
+  SetFocus(window);
+  POINT centre = {100, 40};
+  ClientToScreen(window, &centre);
+  SetCursorPos(centre.x, centre.y);
+  test_pump();
+  struct Row {
+    int turn;
+    std::vector<int> expected;
+  };
+  const Row rows[] = {
+      {120, {SB_LINERIGHT, SB_LINERIGHT, SB_LINERIGHT}},
+      {-120, {SB_LINELEFT, SB_LINELEFT, SB_LINELEFT}},
+  };
+  for (const Row &r : rows) {
+    lines.clear();
+    int32_t before = scroll_x_of(window);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_HWHEEL;
+    input.mi.mouseData = static_cast<DWORD>(r.turn);
+    SendInput(1, &input, sizeof input);
+    test_pump();
+    EXPECT_EQ(lines, r.expected) << r.turn;
+    EXPECT_EQ(scroll_x_of(window) > before, r.turn > 0) << r.turn;
+    EXPECT_NE(scroll_x_of(window), before) << r.turn;
+  }
+  // A turn the window used is answered with 1: the default procedure, which
+  // would pass it on to a parent, does not run.
+  EXPECT_EQ(SendMessageA(window, WM_MOUSEHWHEEL, MAKEWPARAM(0, 120), 0), 1);
+  handler_remove<EV_WINPROC_MSG>(WM_HSCROLL, reinterpret_cast<intptr_t>(window), 0, note_scroll,
+                                 nullptr);
+  DestroyWindow(window);
+}
+
+// Scrolling moves a window's child windows with its contents, unless the
+// window scrolls alone.
+TEST(Scroll, ChildWindowsMoveWithTheContentsUnlessTheWindowScrollsAlone) {
+  for (int32_t flags : {0, static_cast<int32_t>(WF_SCROLL_ALONE)}) {
+    HWND window = client_window(200, 100);
+    window_set_flags(window, flags, 0);
+    HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 20, 10, 30, 20, window,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    ASSERT_EQ(set_extent(window, 0, -px_to_units_y(1000), px_to_units_x(1000), 0), nullptr);
+    RECT before, after;
+    GetWindowRect(child, &before);
+    ASSERT_EQ(set_scroll_x(window, px_to_units_x(40)), nullptr);
+    ASSERT_EQ(set_scroll_y(window, px_to_units_y(30)), nullptr);
+    GetWindowRect(child, &after);
+    EXPECT_EQ(after.left - before.left, flags ? 0 : -40) << flags;
+    EXPECT_EQ(after.top - before.top, flags ? 0 : -30) << flags;
+    DestroyWindow(window);
+  }
+}
+
 TEST(Scroll, ALineIsATenthOfThePageAndStopsAtTheEnd) {
   HWND window = client_window(200, 100, WS_VSCROLL);
   int32_t page = px_to_units_y(100);

@@ -290,6 +290,29 @@ TEST(SpritePlot, EveryDepthWithAndWithoutMaskReadsBackPixelByPixel) {
   }
 }
 
+// A device context that has gone takes no drawing, and the caller hears so:
+// the memory context the bitmaps are copied from cannot be made for it,
+// which once passed for success.
+TEST(SpritePlot, AContextThatHasGoneIsAnError) {
+  struct Row {
+    const char *name;
+    int bits;
+    uint32_t mode;
+    int mask_bits;
+  };
+  const Row rows[] = {{"plain", 4, 12, 0}, {"masked", 4, 12, 4}};
+  for (const Row &r : rows) {
+    std::string sprite = plot_sprite(r.bits, r.mode, r.mask_bits, 1 << r.bits);
+    HDC gone = CreateCompatibleDC(nullptr);
+    ASSERT_TRUE(DeleteDC(gone));
+    ErrorBlock *e =
+        sprite_plot(reinterpret_cast<const uint8_t *>(sprite.data()), gone, 0, 0, false);
+    ASSERT_NE(e, nullptr) << r.name;
+    EXPECT_EQ(e->number, ERR_GRAPHICS) << r.name;
+    EXPECT_NE(strstr(e->text, "(CreateCompatibleDC)"), nullptr) << r.name << ": " << e->text;
+  }
+}
+
 TEST(SpritePlot, SpritesWithoutPaletteUseTheDefaultColours) {
   // One row of 8 pixels of 1 bit, the byte 0x01: its leftmost pixel is set.
   std::string one =

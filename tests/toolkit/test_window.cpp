@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "services/memblock.h"
@@ -7,6 +8,7 @@
 #include "toolkit/events.h"
 #include "toolkit/gadgets/coords.h"
 #include "toolkit/gadgets/template.h"
+#include "toolkit/gadgets/winops.h"
 #include "toolkit/handlers.h"
 #include "toolkit/scroll.h"
 #include "toolkit/window.h"
@@ -121,6 +123,83 @@ TEST_F(Windows, ADeletedHandlerThatDeletesWindowsKeepsTheWalkCorrect) {
   EXPECT_EQ(memory_live_blocks(), blocks - 4);
 }
 
+// Deletions nested deeper than any fixed number of protected walks: the
+// deleted handler of level k deletes the owner of level k + 1 (a walk inside
+// its walk), then the sibling of its own window, the record its walk visits
+// next. When only sixteen walk pointers were protected, the ninth walk went
+// on into its freed sibling: that sibling's handler ran, and its record was
+// freed twice.
+const int kLevels = 12;
+struct Level {
+  HWND owner, first, sibling;
+};
+Level levels[kLevels];
+
+ErrorBlock *delete_deeper(HWND, intptr_t level) {
+  calls += static_cast<char>('a' + level);
+  if (level + 1 < kLevels) {
+    EXPECT_EQ(window_delete(levels[level + 1].owner), nullptr);
+  }
+  EXPECT_EQ(window_delete(levels[level].sibling), nullptr);
+  return nullptr;
+}
+
+TEST_F(Windows, DeletionsNestedAtAnyDepthKeepEveryWalkCorrect) {
+  for (Level &l : levels) l.owner = make_window();
+  // The list is newest first: each first window directly before its sibling.
+  for (Level &l : levels) {
+    l.sibling = make_window(l.owner);
+    l.first = make_window(l.owner);
+  }
+  for (int k = 0; k < kLevels; k++) {
+    add_window_handler<EV_DELETED>(delete_deeper, levels[k].first, k);
+    add_window_handler<EV_DELETED>(note, levels[k].sibling, 'X');
+  }
+  int64_t blocks = memory_live_blocks();
+  ASSERT_EQ(window_delete(levels[0].owner), nullptr);
+  EXPECT_EQ(calls, "abcdefghijkl") << "X: a deleted sibling visited";
+  EXPECT_EQ(memory_live_blocks(), blocks - 3 * kLevels);
+  for (const Level &l : levels) {
+    EXPECT_FALSE(IsWindow(l.owner));
+    EXPECT_FALSE(IsWindow(l.first));
+    EXPECT_FALSE(IsWindow(l.sibling));
+  }
+}
+
+BOOL CALLBACK count_task_window(HWND window, LPARAM count) {
+  char name[8] = "";
+  GetClassNameA(window, name, sizeof name);
+  if (strcmp(name, "Task") == 0) ++*reinterpret_cast<int *>(count);
+  return TRUE;
+}
+int task_windows() {
+  int count = 0;
+  EnumThreadWindows(GetCurrentThreadId(), count_task_window, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+// A toolkit window without its record would ignore its flags, background
+// and scrolling. Without memory for the record the window is not made at
+// all, and the caller hears why: each heap request refused in turn.
+TEST_F(Windows, AWindowWhoseRecordCannotBeMadeIsNotMade) {
+  int before = task_windows();
+  HWND window = nullptr;
+  for (int64_t refused = 1;; refused++) {
+    int64_t blocks = memory_live_blocks();
+    memory_refuse_from(refused);
+    ErrorBlock *e = template_create(260, nullptr, nullptr, &window);
+    memory_refuse_from(0);
+    if (!e) break;
+    EXPECT_EQ(e->number, ERR_MEMORY) << refused << ": " << e->text;
+    EXPECT_EQ(window, nullptr) << refused;
+    EXPECT_EQ(task_windows(), before) << refused;
+    EXPECT_EQ(memory_live_blocks(), blocks) << refused;
+    ASSERT_LT(refused, 10);
+  }
+  EXPECT_NE(window_record(window), nullptr);
+  window_delete(window);
+}
+
 TEST_F(Windows, ClosingAnOwnerLeavesItsOwnedWindowsShown) {
   HWND owner = make_window();
   HWND owned = make_window(owner);
@@ -187,6 +266,95 @@ TEST_F(Windows, OpeningPlacesTheVisibleAreaAndStacks) {
   EXPECT_EQ(GetWindow(window, GW_HWNDNEXT), other);
   EXPECT_EQ(GetActiveWindow(), active);
   window_delete(other);
+  window_delete(window);
+}
+
+// The state flags follow what the system shows of the window.
+TEST_F(Windows, TheStateFlagsFollowTheShowState) {
+  HWND window = make_window();
+  struct Row {
+    int show;
+    uint32_t expected;
+  };
+  const Row rows[] = {
+      {SW_SHOWNOACTIVATE, STATE_VALID | STATE_OPEN},
+      {SW_SHOWMAXIMIZED, STATE_VALID | STATE_OPEN | STATE_MAXIMISED},
+      {SW_SHOWMINNOACTIVE, STATE_VALID | STATE_OPEN | STATE_MINIMISED},
+      {SW_RESTORE, STATE_VALID | STATE_OPEN | STATE_MAXIMISED},  // back to maximised
+      {SW_RESTORE, STATE_VALID | STATE_OPEN},
+      {SW_HIDE, STATE_VALID},
+  };
+  WindowState state;
+  ASSERT_EQ(window_get_state(window, &state), nullptr);
+  EXPECT_EQ(state.state_flags, static_cast<uint32_t>(STATE_VALID)) << "never shown";
+  for (const Row &r : rows) {
+    ShowWindow(window, r.show);
+    test_pump();
+    ASSERT_EQ(window_get_state(window, &state), nullptr);
+    EXPECT_EQ(state.state_flags, r.expected)
+        << "show " << r.show << std::hex << " got " << state.state_flags;
+  }
+  window_delete(window);
+}
+
+// The work area's origin is where the work area lies on the screen: left of
+// and above the visible area by the scroll offsets. Turned back into a state
+// it opens the window where it is; with other scroll offsets, the work area
+// stays where it is on the screen and the visible area's near edges move over
+// it.
+TEST_F(Windows, TheWorkAreaOriginIsWhereTheWorkAreaLies) {
+  HWND window = make_window();
+  WindowState state = {window,
+                       px_to_units_x(160),
+                       screen_y_to_units(400),
+                       px_to_units_x(480),
+                       screen_y_to_units(160),
+                       0,
+                       0,
+                       BEHIND_TOP,
+                       0};
+  ASSERT_EQ(window_open(&state), nullptr);
+  ASSERT_EQ(set_extent(window, 0, -px_to_units_y(800), px_to_units_x(800), 0), nullptr);
+  state.scroll_x = px_to_units_x(160);
+  state.scroll_y = -px_to_units_y(96);
+  ASSERT_EQ(window_open(&state), nullptr);
+  WindowInfo info;
+  ASSERT_EQ(window_info(window, &info), nullptr);
+  ASSERT_EQ(info.scroll_x, state.scroll_x);
+  ASSERT_EQ(info.scroll_y, state.scroll_y);
+  // Work-area x 0 is 160 pixels left of the visible area's left edge, at
+  // screen pixel 0; its y 0 is 96 pixels above the top edge, at row 64.
+  POINT corner = {0, 0};
+  ClientToScreen(window, &corner);
+  EXPECT_EQ(info.origin_x, px_to_units_x(corner.x) - state.scroll_x);
+  EXPECT_EQ(info.origin_y, screen_y_to_units(corner.y) - state.scroll_y);
+  EXPECT_EQ(units_to_px_x(info.origin_x), corner.x - 160);
+  EXPECT_EQ(units_to_screen_y(info.origin_y), corner.y - 96);
+
+  WindowState back;
+  window_info_to_open(window, &info, &back);
+  EXPECT_EQ(back.x0, info.x0);
+  EXPECT_EQ(back.y0, info.y0);
+  EXPECT_EQ(back.x1, info.x1);
+  EXPECT_EQ(back.y1, info.y1);
+  ASSERT_EQ(window_open(&back), nullptr);
+  POINT still = {0, 0};
+  ClientToScreen(window, &still);
+  EXPECT_EQ(still.x, corner.x);
+  EXPECT_EQ(still.y, corner.y);
+
+  info.scroll_x += px_to_units_x(48);
+  info.scroll_y -= px_to_units_y(32);
+  window_info_to_open(window, &info, &back);
+  ASSERT_EQ(window_open(&back), nullptr);
+  WindowInfo moved;
+  ASSERT_EQ(window_info(window, &moved), nullptr);
+  EXPECT_EQ(moved.origin_x, info.origin_x);
+  EXPECT_EQ(moved.origin_y, info.origin_y);
+  EXPECT_EQ(moved.x0, info.x0 + px_to_units_x(48));
+  EXPECT_EQ(moved.y1, info.y1 - px_to_units_y(32));
+  EXPECT_EQ(moved.x1, info.x1);
+  EXPECT_EQ(moved.y0, info.y0);
   window_delete(window);
 }
 

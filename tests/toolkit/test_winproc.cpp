@@ -11,6 +11,7 @@
 #include "services/filetype.h"
 #include "tests/support/support.h"
 #include "tests/toolkit/toolkit_test.h"
+#include "toolkit/broadcast.h"
 #include "toolkit/events.h"
 #include "toolkit/gadgets/coords.h"
 #include "toolkit/gadgets/mode.h"
@@ -18,6 +19,7 @@
 #include "toolkit/handlers.h"
 #include "toolkit/keys.h"
 #include "toolkit/press.h"
+#include "toolkit/scroll.h"
 #include "toolkit/task.h"
 #include "toolkit/window.h"
 
@@ -394,6 +396,216 @@ TEST_F(Messages, AWindowOpensWhereItsStateSaysInUnitsAtEveryResolution) {
     window_delete(window);
   }
   mode_set_resolution(saved.dpi_x, saved.dpi_y, saved.height_px);
+}
+
+// App commands: the first handler of the window gets the parts of lParam as
+// the system's own macros read them; a command it does not claim goes on to
+// the default procedure, which passes it up to the parent window.
+std::vector<std::string> commands_seen;
+ErrorBlock *on_app_command(HWND window, intptr_t user, HWND source, int32_t command, int32_t device,
+                           int32_t keys, int32_t *claimed) {
+  commands_seen.push_back(std::string(1, static_cast<char>(user)) + " " + std::to_string(command) +
+                          " " + std::to_string(device) + " " + std::to_string(keys) +
+                          (source == window ? " self" : " other"));
+  *claimed = user == 'c';
+  return nullptr;
+}
+
+TEST_F(Messages, AnAppCommandGoesToTheFirstHandlerOrUpToTheParent) {
+  HWND parent = test_toolkit_window(100, 100, 200, 100);
+  HWND pane = CreateWindowExA(0, "Task", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent, nullptr,
+                              task_instance(), nullptr);
+  ASSERT_NE(pane, nullptr);
+  add<EV_APP_COMMAND>(on_app_command, parent, 'p');
+  struct Row {
+    intptr_t user;  // 'c' claims
+    WORD high, keys;
+    const char *passed_up;  // what the parent's handler then sees, or ""
+    LRESULT result;
+  };
+  const Row rows[] = {
+      {'c', FAPPCOMMAND_MOUSE | APPCOMMAND_BROWSER_BACKWARD, MK_LBUTTON | MK_SHIFT, "", 1},
+      {'c', FAPPCOMMAND_KEY | APPCOMMAND_VOLUME_UP, 0, "", 1},
+      {'c', FAPPCOMMAND_OEM | 0x0FFF, MK_CONTROL, "", 1},  // the largest command number
+      {'n', FAPPCOMMAND_KEY | APPCOMMAND_BROWSER_FORWARD, 0, "p", 0},
+  };
+  for (const Row &r : rows) {
+    handler_remove<EV_APP_COMMAND>(0, reinterpret_cast<intptr_t>(pane), 'c', on_app_command,
+                                   nullptr);
+    handler_remove<EV_APP_COMMAND>(0, reinterpret_cast<intptr_t>(pane), 'n', on_app_command,
+                                   nullptr);
+    add<EV_APP_COMMAND>(on_app_command, pane, r.user);
+    add<EV_APP_COMMAND>(on_app_command, pane, 'x');  // never reached: only the first is called
+    commands_seen.clear();
+    LPARAM lparam = MAKELPARAM(r.keys, r.high);
+    std::string parts = std::to_string(GET_APPCOMMAND_LPARAM(lparam)) + " " +
+                        std::to_string(GET_DEVICE_LPARAM(lparam)) + " " +
+                        std::to_string(GET_KEYSTATE_LPARAM(lparam));
+    std::vector<std::string> expected = {std::string(1, static_cast<char>(r.user)) + " " + parts +
+                                         " self"};
+    if (*r.passed_up) expected.push_back(std::string(r.passed_up) + " " + parts + " other");
+    EXPECT_EQ(SendMessageA(pane, WM_APPCOMMAND, reinterpret_cast<WPARAM>(pane), lparam), r.result)
+        << parts;
+    EXPECT_EQ(commands_seen, expected) << parts;
+    handler_remove<EV_APP_COMMAND>(0, reinterpret_cast<intptr_t>(pane), 'x', on_app_command,
+                                   nullptr);
+  }
+}
+
+// A hot key pressed for real reaches every handler of the window that was
+// registered with its identifier, and no other.
+std::string hotkeys_seen;
+ErrorBlock *on_hotkey(HWND, intptr_t user, int32_t) {
+  hotkeys_seen += std::to_string(user);
+  return nullptr;
+}
+
+TEST_F(Messages, AHotKeyReachesEveryHandlerOfItsIdentifier) {
+  HWND window = test_toolkit_window(100, 100, 200, 100);
+  ASSERT_TRUE(RegisterHotKey(window, 7, MOD_CONTROL | MOD_ALT, VK_F9));
+  ASSERT_TRUE(RegisterHotKey(window, 8, MOD_CONTROL | MOD_ALT, VK_F10));
+  ASSERT_EQ(handler_add<EV_HOTKEY>(0, reinterpret_cast<intptr_t>(window), 7, on_hotkey, nullptr),
+            nullptr);
+  ASSERT_EQ(handler_add<EV_HOTKEY>(1, reinterpret_cast<intptr_t>(window), 7, on_hotkey, nullptr),
+            nullptr);
+  ASSERT_EQ(handler_add<EV_HOTKEY>(0, reinterpret_cast<intptr_t>(window), 8, on_hotkey, nullptr),
+            nullptr);
+  hotkeys_seen.clear();
+  test_key(VK_CONTROL, false);
+  test_key(VK_MENU, false);
+  test_key(VK_F9, false);
+  test_key(VK_F9, true);
+  test_key(VK_MENU, true);
+  test_key(VK_CONTROL, true);
+  test_pump_routed();
+  UnregisterHotKey(window, 7);
+  UnregisterHotKey(window, 8);
+  EXPECT_EQ(hotkeys_seen, "77");
+}
+
+// With WF_FIT_EXTENT the largest size, maximised or dragged, is the work
+// area's size in pixels; a work area wider than 32 bits of units limits
+// nothing (it once became a wrapped-round size).
+TEST_F(Messages, AFitExtentWindowIsNoLargerThanItsWorkArea) {
+  HWND window = test_toolkit_window(100, 100, 200, 100);
+  const int32_t w = px_to_units_x(300), h = px_to_units_y(200);
+  struct Row {
+    int32_t flags;
+    int32_t x0, y0, x1, y1;
+    bool applied;
+  };
+  const Row rows[] = {
+      {0, 0, -h, w, 0, false},
+      {WF_FIT_EXTENT, 0, -h, w, 0, true},
+      {WF_FIT_EXTENT, -w, 0, 0, h, true},
+      {WF_FIT_EXTENT, -2000000000, -h, 2000000000, 0, false},
+      {WF_FIT_EXTENT, 0, INT32_MIN, w, INT32_MAX, false},
+  };
+  for (const Row &r : rows) {
+    window_set_flags(window, r.flags, WF_FIT_EXTENT);
+    WindowRecord *record = window_record(window);
+    ASSERT_NE(record, nullptr);
+    // The record alone: a window without scroll bars keeps its extent there.
+    record->extent_x0 = r.x0;
+    record->extent_x1 = r.x1;
+    record->extent_y0 = r.y0;
+    record->extent_y1 = r.y1;
+    MINMAXINFO info = {};
+    info.ptMaxSize = POINT{1111, 2222};
+    info.ptMaxTrackSize = POINT{3333, 4444};
+    SendMessageA(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    std::string row = std::to_string(r.flags) + " " + std::to_string(r.x0) + ".." +
+                      std::to_string(r.x1) + " " + std::to_string(r.y0) + ".." +
+                      std::to_string(r.y1);
+    EXPECT_EQ(info.ptMaxSize.x, r.applied ? 300 : 1111) << row;
+    EXPECT_EQ(info.ptMaxSize.y, r.applied ? 200 : 2222) << row;
+    EXPECT_EQ(info.ptMaxTrackSize.x, r.applied ? 300 : 3333) << row;
+    EXPECT_EQ(info.ptMaxTrackSize.y, r.applied ? 200 : 4444) << row;
+  }
+  // Maximised for real: a popup has no frame, so its size is the limit.
+  window_set_flags(window, WF_FIT_EXTENT, 0);
+  ASSERT_EQ(set_extent(window, 0, -h, w, 0), nullptr);
+  ShowWindow(window, SW_SHOWMAXIMIZED);
+  test_pump();
+  RECT outline;
+  GetWindowRect(window, &outline);
+  EXPECT_EQ(outline.right - outline.left, 300);
+  EXPECT_EQ(outline.bottom - outline.top, 200);
+}
+
+// A pane's caption follows its parent's: the parent is told, and the pane's
+// own default handling still answers (0 would refuse a deactivation).
+std::vector<std::string> activations;
+ErrorBlock *note_activation(const WinMessage *m, intptr_t, int32_t *, intptr_t *, intptr_t *) {
+  activations.push_back(std::to_string(m->wparam));
+  return nullptr;
+}
+
+TEST_F(Messages, APaneHandsItsCaptionActivationToItsParent) {
+  HWND parent = test_toolkit_window(100, 100, 200, 100);
+  HWND pane = CreateWindowExA(0, "Task", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent, nullptr,
+                              task_instance(), nullptr);
+  ASSERT_NE(pane, nullptr);
+  ASSERT_EQ(handler_add<EV_WINPROC_MSG>(WM_NCACTIVATE, reinterpret_cast<intptr_t>(parent), 0,
+                                        note_activation, nullptr),
+            nullptr);
+  struct Row {
+    int32_t flags;
+    WPARAM active;
+    std::vector<std::string> parent_saw;
+  };
+  const Row rows[] = {
+      {WF_PANE, TRUE, {"1"}},
+      {WF_PANE, FALSE, {"0"}},
+      {0, TRUE, {}},
+      {0, FALSE, {}},
+  };
+  for (const Row &r : rows) {
+    window_set_flags(pane, r.flags, WF_PANE);
+    activations.clear();
+    EXPECT_NE(SendMessageA(pane, WM_NCACTIVATE, r.active, 0), 0)
+        << r.flags << " " << r.active << ": the default procedure answers";
+    EXPECT_EQ(activations, r.parent_saw) << r.flags << " " << r.active;
+  }
+}
+
+// Changes of the system reach the program as user messages; a display
+// change reads the screen mode again before anybody hears of it.
+std::vector<std::string> actions;
+ErrorBlock *note_action(MessageBlock *block, int32_t *) {
+  actions.push_back(std::to_string(block->action) + " " + std::to_string(mode_current()->dpi_x));
+  return nullptr;
+}
+
+TEST_F(Messages, SystemChangesReachTheProgramAsUserMessages) {
+  HWND window = test_toolkit_window(100, 100, 200, 100);
+  HWND other = test_toolkit_window(100, 300, 200, 100);
+  ASSERT_EQ(register_message(note_action, MESSAGE_PALETTE_CHANGED), nullptr);
+  ASSERT_EQ(register_message(note_action, MESSAGE_FONTS_CHANGED), nullptr);
+  const int32_t dpi = mode_current()->dpi_x;
+  const std::string fonts = std::to_string(MESSAGE_FONTS_CHANGED);
+  const std::string palette = std::to_string(MESSAGE_PALETTE_CHANGED);
+  struct Row {
+    UINT message;
+    WPARAM wparam;
+    std::string expected;  // action and the resolution its handler saw
+  };
+  const Row rows[] = {
+      {WM_FONTCHANGE, 0, fonts + " 50"},
+      {WM_DISPLAYCHANGE, 24, palette + " " + std::to_string(dpi)},
+      {WM_PALETTECHANGED, reinterpret_cast<WPARAM>(other), palette + " 50"},
+      {WM_SETTINGCHANGE, 0, ""},
+  };
+  for (const Row &r : rows) {
+    mode_set_resolution(50, 50, mode_current()->height_px);  // one the display does not have
+    actions.clear();
+    SendMessageA(window, r.message, r.wparam, 0);
+    std::vector<std::string> expected;
+    if (!r.expected.empty()) expected.push_back(r.expected);
+    EXPECT_EQ(actions, expected) << std::hex << r.message;
+    mode_read();
+  }
+  EXPECT_EQ(mode_current()->dpi_x, dpi);
 }
 
 }  // namespace

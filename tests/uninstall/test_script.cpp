@@ -370,8 +370,9 @@ TEST_F(ScriptTest, ATreeDeeperThanAPathHoldsStopsWhereItCannotBeNamed) {
 }
 
 // A careless script must not reach past what it names: each operand below is
-// refused by all three path commands, for its reason, on a real tree that
-// stays whole, the current directory inside it.
+// refused by every path command, a shortcut's too, for its reason, on a real
+// tree that stays whole, the current directory inside it ("link:c.txt" once
+// deleted the file there).
 TEST_F(ScriptTest, UnsafeOperandsAreRefusedAndNothingElseIsTouched) {
   std::string outer = inst + "\\outer", install = outer + "\\install", here = outer + "\\cwd";
   const std::vector<std::string> tree = {outer + "\\keep.txt", install + "\\a.txt",
@@ -417,7 +418,7 @@ TEST_F(ScriptTest, UnsafeOperandsAreRefusedAndNothingElseIsTouched) {
       {install + ":stream", UNINSTALL_NOT_PLAIN},
       {std::string(300, 'x'), ERR_MAX_STRING},
   };
-  const char *commands[] = {"dirw:", "dir:", "file:"};
+  const char *commands[] = {"dirw:", "dir:", "file:", "link:"};
   for (const Case &c : cases) {
     for (const char *command : commands) {
       ErrorBlock *e = uninstall_carry_out((command + c.operand).c_str());

@@ -17,4 +17,10 @@ int32_t px_to_units_y(int32_t px);
 int32_t units_to_screen_y(int32_t units);
 int32_t screen_y_to_units(int32_t px);
 
+// units_to_px_x and units_to_px_y of a size that need not fit 32 bits (the
+// difference of two edges, say): false, with *px unchanged, when the size or
+// its pixels do not fit, where the plain forms would answer -1.
+bool units_to_px_x_checked(int64_t units, int32_t *px);
+bool units_to_px_y_checked(int64_t units, int32_t *px);
+
 #endif

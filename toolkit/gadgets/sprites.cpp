@@ -408,9 +408,12 @@ void set_pixel(uint8_t *row, int32_t bits, int32_t x, uint32_t value) {
 }
 
 // Makes a bitmap for info, fills it row by row from `fill` (sprite row
-// number, bitmap row), copies it to (x, y) with rop, and deletes it.
+// number, bitmap row), copies it to (x, y) with rop through the memory
+// context, and deletes it. Fails, having drawn nothing, when the bitmap
+// cannot be made.
 template <class Fill>
-ErrorBlock *blit(HDC dc, int32_t x, int32_t y, const DibInfo &info, DWORD rop, Fill fill) {
+ErrorBlock *blit(HDC dc, HDC memory, int32_t x, int32_t y, const DibInfo &info, DWORD rop,
+                 Fill fill) {
   void *bits = nullptr;
   HBITMAP bitmap = nullptr;
   if (ErrorBlock *e =
@@ -423,13 +426,9 @@ ErrorBlock *blit(HDC dc, int32_t x, int32_t y, const DibInfo &info, DWORD rop, F
     fill(r, static_cast<uint8_t *>(bits) + (int64_t)(h - 1 - r) * stride, stride);
   }
   GdiFlush();
-  HDC memory = CreateCompatibleDC(dc);
-  if (memory) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(dc, x, y, w, h, memory, 0, 0, rop);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-  }
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(dc, x, y, w, h, memory, 0, 0, rop);
+  SelectObject(memory, old);
   DeleteObject(bitmap);
   return nullptr;
 }
@@ -445,9 +444,8 @@ uint32_t transparent_index(const DibInfo &info, int32_t colours, bool greyed) {
   return 0;
 }
 
-}  // namespace
-
-ErrorBlock *sprite_plot(const uint8_t *sprite, HDC dc, int32_t x, int32_t y, bool greyed) {
+// sprite_plot with the memory context its bitmaps are copied from.
+ErrorBlock *plot(const uint8_t *sprite, HDC dc, HDC memory, int32_t x, int32_t y, bool greyed) {
   SpriteLayout l;
   if (ErrorBlock *e = sprite_layout(sprite, word_at(sprite), &l)) return e;
   const uint8_t *image = sprite + l.image;
@@ -457,7 +455,7 @@ ErrorBlock *sprite_plot(const uint8_t *sprite, HDC dc, int32_t x, int32_t y, boo
   if (l.bits <= 8) image_palette(sprite, l, greyed, &info);
   if (!l.masked) {
     SetStretchBltMode(dc, COLORONCOLOR);
-    return blit(dc, x, y, info, SRCCOPY, [&](int32_t r, uint8_t *to, int64_t bytes) {
+    return blit(dc, memory, x, y, info, SRCCOPY, [&](int32_t r, uint8_t *to, int64_t bytes) {
       convert_row(image + r * l.row_bytes, l.row_bytes, l.bits, l.width, to, bytes);
     });
   }
@@ -470,7 +468,7 @@ ErrorBlock *sprite_plot(const uint8_t *sprite, HDC dc, int32_t x, int32_t y, boo
   RGBQUAD black = {0, 0, 0, 0}, white = {255, 255, 255, 0};
   for (uint32_t i = 0; i <= opaque; i++)
     mask_info.colours[i] = (i == opaque) != greyed ? black : white;
-  if (ErrorBlock *e = blit(dc, x, y, mask_info, greyed ? SRCPAINT : SRCAND,
+  if (ErrorBlock *e = blit(dc, memory, x, y, mask_info, greyed ? SRCPAINT : SRCAND,
                            [&](int32_t r, uint8_t *to, int64_t bytes) {
                              convert_row(mask + r * l.mask_row_bytes, l.mask_row_bytes, l.mask_bits,
                                          l.width, to, bytes);
@@ -491,21 +489,33 @@ ErrorBlock *sprite_plot(const uint8_t *sprite, HDC dc, int32_t x, int32_t y, boo
                                            : t);
   uint8_t *row = nullptr;
   if (ErrorBlock *e = memblock_alloc(&row, l.row_bytes + 4)) return e;
-  ErrorBlock *e =
-      blit(dc, x, y, info, greyed ? SRCAND : SRCPAINT, [&](int32_t r, uint8_t *to, int64_t bytes) {
-        const uint8_t *from = image + r * l.row_bytes;
-        const uint8_t *m = mask + r * l.mask_row_bytes;
-        if (l.mask_bits == l.bits) {
-          for (int64_t i = 0; i < l.row_bytes; i++)
-            row[i] = (uint8_t)((from[i] & m[i]) | (t_byte & ~m[i]));
-        } else {
-          memcpy(row, from, (size_t)l.row_bytes);
-          for (int32_t px = 0; px < l.width; px++) {
-            if (!pixel_at(m, 1, px)) set_pixel(row, l.bits, px, t);
-          }
-        }
-        convert_row(row, l.row_bytes, l.bits, l.width, to, bytes);
-      });
+  ErrorBlock *e = blit(dc, memory, x, y, info, greyed ? SRCAND : SRCPAINT,
+                       [&](int32_t r, uint8_t *to, int64_t bytes) {
+                         const uint8_t *from = image + r * l.row_bytes;
+                         const uint8_t *m = mask + r * l.mask_row_bytes;
+                         if (l.mask_bits == l.bits) {
+                           for (int64_t i = 0; i < l.row_bytes; i++)
+                             row[i] = (uint8_t)((from[i] & m[i]) | (t_byte & ~m[i]));
+                         } else {
+                           memcpy(row, from, (size_t)l.row_bytes);
+                           for (int32_t px = 0; px < l.width; px++) {
+                             if (!pixel_at(m, 1, px)) set_pixel(row, l.bits, px, t);
+                           }
+                         }
+                         convert_row(row, l.row_bytes, l.bits, l.width, to, bytes);
+                       });
   memblock_free(&row);
+  return e;
+}
+
+}  // namespace
+
+ErrorBlock *sprite_plot(const uint8_t *sprite, HDC dc, int32_t x, int32_t y, bool greyed) {
+  // Made first, so a context that cannot be had draws nothing at all rather
+  // than half a masked sprite.
+  HDC memory = nullptr;
+  if (ErrorBlock *e = sys_create_compatible_dc(dc, &memory)) return e;
+  ErrorBlock *e = plot(sprite, dc, memory, x, y, greyed);
+  DeleteDC(memory);
   return e;
 }

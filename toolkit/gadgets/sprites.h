@@ -49,7 +49,8 @@ void sprite_size(const uint8_t *sprite, SpriteSize *size);
 // Draws a sprite of the area with its top-left corner at (x, y), one device
 // pixel per sprite pixel; through its mask when it has one (the target shows
 // through elsewhere), greyed (lighter greys in place of its colours) when
-// asked. The failure of CreateDIBSection when a bitmap cannot be made.
+// asked. The failure of CreateCompatibleDC (nothing drawn) or of
+// CreateDIBSection when a bitmap cannot be made.
 ErrorBlock *sprite_plot(const uint8_t *sprite, HDC dc, int32_t x, int32_t y, bool greyed);
 
 #endif
