@@ -45,7 +45,9 @@ const char USAGE[] =
     "                     2 to 256 (default: the fewest that keep it close)\n"
     "  --filter-speckle N merge regions of fewer than N pixels into the neighbour\n"
     "                     they share the longest border with (default 0: none;\n"
-    "                     for a reduced picture TRUECOLOUR_SPECKLE)\n"
+    "                     for a reduced picture 8)\n"
+    "  --precision N      decimals of the SVG's coordinates, 0 to 8 (default 1;\n"
+    "                     --exact always writes them exactly)\n"
     "  --display W,H,WMM,HMM,DPIX,DPIY\n"
     "                     record the EMF for this display (pixels, millimetres,\n"
     "                     dots per inch) instead of the 96 dpi model, as the\n"
@@ -68,7 +70,7 @@ const int32_t SPECKLE_MAX_PX = 1000000;
 
 // The speckle size for a picture reduced from true colour when no
 // --filter-speckle is given (measured: docs/truecolour.md).
-const int32_t TRUECOLOUR_SPECKLE_PX = 4;
+const int32_t TRUECOLOUR_SPECKLE_PX = 8;
 
 struct Options {
   Format format = FORMAT_EMF;
@@ -81,6 +83,7 @@ struct Options {
   int32_t speckle_px = 0;
   bool speckle_given = false;  // else a reduced picture takes TRUECOLOUR_SPECKLE_PX
   int32_t colours = QUANTISE_AUTOMATIC;
+  int32_t decimals = SVG_DECIMALS_DEFAULT;
   EmfDisplay display = emf_model_display;
 };
 
@@ -285,7 +288,8 @@ bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *
                        &w, &h);
       if (o.format == FORMAT_SVG)
         e = save_vector_svg(path, doc.vector, frame.width, frame.height,
-                            o.exact ? SVG_NO_OUTLINE : 0);
+                            o.exact ? SVG_NO_OUTLINE : 0,
+                            o.exact ? SVG_DECIMALS_EXACT : o.decimals);
       else if (o.exact)
         e = save_vector_emf_exact(path, doc.vector, frame.width, frame.height, w, h, display,
                                   EMF_SKIP_END_PIXELS);
@@ -394,7 +398,7 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
       o.exact = true;
     } else if (!strcmp(a, "-o") || !strcmp(a, "--format") || !strcmp(a, "--error") ||
                !strcmp(a, "--threads") || !strcmp(a, "--filter-speckle") ||
-               !strcmp(a, "--display") || !strcmp(a, "--colours")) {
+               !strcmp(a, "--display") || !strcmp(a, "--colours") || !strcmp(a, "--precision")) {
       if (i + 1 >= argc) {
         fprintf(err, "zarir-trace: %s needs a value\n%s", a, USAGE);
         return 1;
@@ -435,6 +439,14 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
           return 1;
         }
         o.speckle_given = true;
+      } else if (!strcmp(a, "--precision")) {
+        if (v[0] < '0' || v[0] > '0' + SVG_DECIMALS_EXACT || v[1] != '\0') {
+          fprintf(err,
+                  "zarir-trace: the precision must be a whole number from 0 to %d, not \"%s\"\n",
+                  (int)SVG_DECIMALS_EXACT, v);
+          return 1;
+        }
+        o.decimals = v[0] - '0';
       } else if (!strcmp(a, "--colours")) {
         if (!parse_colours(v, &o.colours)) {
           fprintf(err,

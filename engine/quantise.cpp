@@ -24,6 +24,11 @@ const int32_t WU_MOMENTS = WU_SIDE * WU_SIDE * WU_SIDE;
 // against equal weights, 2:3:1 costs 0.3 dB (docs/truecolour.md).
 const int64_t WEIGHT_R = 3, WEIGHT_G = 4, WEIGHT_B = 2;
 
+// The automatic colour count's bound on the mean squared colour error per
+// pixel, in weighted squared levels (WEIGHT_R dr^2 + WEIGHT_G dg^2 +
+// WEIGHT_B db^2). Chosen by measurement (docs/truecolour.md).
+const double AUTOMATIC_ERROR = 300;
+
 // k-means stops when no cell changes cluster, or after this many rounds.
 const int32_t KMEANS_ROUNDS = 12;
 
@@ -256,8 +261,10 @@ double wu_error(const WuMoments *m, const WuBox &c) {
 
 // Wu's greedy cuts into at most wanted boxes; their means go to centres.
 // Returns the number of boxes made (fewer when no box can be cut further).
+// error, when given, gets the boxes' summed error about their means after
+// each cut: error[k] for k + 1 boxes, for every k below the count returned.
 int32_t wu_centres(WuMoments *m, const Point *points, int32_t point_count, int32_t wanted,
-                   Centre *centres) {
+                   Centre *centres, double *error) {
   memset(m, 0, sizeof *m);
   for (int32_t i = 0; i < point_count; i++) {
     const Point &p = points[i];
@@ -310,6 +317,8 @@ int32_t wu_centres(WuMoments *m, const Point *points, int32_t point_count, int32
   boxes[0] = WuBox{0, WU_SIDE - 1, 0, WU_SIDE - 1, 0, WU_SIDE - 1};
   spread[0] = wu_error(m, boxes[0]);
   int32_t count = 1;
+  double total = spread[0];
+  if (error) error[0] = total;
   while (count < wanted) {
     // Cut the box of the largest error; a box that cannot be cut drops out.
     int32_t next = -1;
@@ -320,8 +329,11 @@ int32_t wu_centres(WuMoments *m, const Point *points, int32_t point_count, int32
       spread[next] = 0;
       continue;
     }
+    total -= spread[next];
     spread[next] = wu_error(m, boxes[next]);
     spread[count] = wu_error(m, boxes[count]);
+    total += spread[next] + spread[count];
+    if (error) error[count] = total;
     count++;
   }
   for (int32_t k = 0; k < count; k++) {
@@ -531,7 +543,7 @@ ErrorBlock *quantise_frame(const BitmapFrame *source, int32_t colours, BitmapFra
     }
   }
   const int32_t room = QUANTISE_COLOURS_MAX - (transparent > 0 ? 1 : 0);
-  const int32_t wanted = colours == QUANTISE_AUTOMATIC ? room : (colours < room ? colours : room);
+  int32_t wanted = colours == QUANTISE_AUTOMATIC ? room : (colours < room ? colours : room);
   const bool keep_own = !e && own->count <= wanted;
   if (!e && keep_own) {
     // Few enough colours: exactly the picture's own, in colour order.
@@ -578,7 +590,23 @@ ErrorBlock *quantise_frame(const BitmapFrame *source, int32_t colours, BitmapFra
         p.cluster = 0;
       }
       Centre centres[QUANTISE_COLOURS_MAX];
-      int32_t count = wu_centres(moments, points, point_count, wanted, centres);
+      if (colours == QUANTISE_AUTOMATIC) {
+        // The fewest colours whose Wu partition keeps the mean squared
+        // error per pixel within AUTOMATIC_ERROR: Wu's cuts are nested, so
+        // one run to the most colours gives the error of every count.
+        double error[QUANTISE_COLOURS_MAX];
+        int32_t made = wu_centres(moments, points, point_count, wanted, centres, error);
+        double pixels = 0;
+        for (int32_t i = 0; i < point_count; i++) pixels += points[i].n;
+        int32_t chosen = made;
+        for (int32_t k = QUANTISE_COLOURS_MIN - 1; k < made; k++)
+          if (error[k] <= AUTOMATIC_ERROR * pixels) {
+            chosen = k + 1;
+            break;
+          }
+        wanted = chosen;
+      }
+      int32_t count = wu_centres(moments, points, point_count, wanted, centres, nullptr);
       // Each cell starts in the box its Wu cut gave, found as its nearest
       // centre by a plain search.
       for (int32_t i = 0; i < point_count; i++) {
