@@ -44,8 +44,9 @@ const char USAGE[] =
     "  --colours N        reduce a picture of more than 256 colours to N colours,\n"
     "                     2 to 256 (default: the fewest that keep it close)\n"
     "  --filter-speckle N merge regions of fewer than N pixels into the neighbour\n"
-    "                     they share the longest border with (default 0: none;\n"
-    "                     for a reduced picture 8)\n"
+    "                     they share the longest border with, or in a reduced\n"
+    "                     picture the one nearest in colour (default 0: none;\n"
+    "                     for a reduced picture 32)\n"
     "  --precision N      decimals of the SVG's coordinates, 0 to 8 (default 1;\n"
     "                     --exact always writes them exactly)\n"
     "  --display W,H,WMM,HMM,DPIX,DPIY\n"
@@ -69,8 +70,9 @@ enum Format { FORMAT_EMF, FORMAT_SVG, FORMAT_PATHLIST };
 const int32_t SPECKLE_MAX_PX = 1000000;
 
 // The speckle size for a picture reduced from true colour when no
-// --filter-speckle is given (measured: docs/truecolour.md).
-const int32_t TRUECOLOUR_SPECKLE_PX = 8;
+// --filter-speckle is given: its specks join the neighbour nearest in colour
+// (measured: docs/truecolour.md).
+const int32_t TRUECOLOUR_SPECKLE_PX = 32;
 
 struct Options {
   Format format = FORMAT_EMF;
@@ -236,7 +238,8 @@ bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *
 
   uint32_t t1 = sys_tick_ms();
   int32_t speckle_px = o.speckle_given || !reduced ? o.speckle_px : TRUECOLOUR_SPECKLE_PX;
-  e = speckle_merge(&doc.bitmap->image.frame, speckle_px);
+  e = reduced ? speckle_merge_nearest(&doc.bitmap->image.frame, speckle_px)
+              : speckle_merge(&doc.bitmap->image.frame, speckle_px);
   if (e) {
     report(err, input, e);
     bitmap_free(&doc.bitmap);
