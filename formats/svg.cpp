@@ -15,11 +15,13 @@ int64_t power_of_ten(int32_t decimals) {
 }
 
 // units / 256 pixels in steps of 10^-decimals, rounded half away from zero:
-// integers, so the same on every platform. Path-list coordinates are 32-bit,
-// so units * 10^8 stays far inside 64 bits.
+// integers, so the same on every platform. The whole pixels are scaled apart
+// from the fraction, so even a picture of the tallest height the reader
+// takes (y is flipped against it) stays inside 64 bits.
 int64_t to_steps(int64_t units, int64_t scale) {
-  int64_t v = units * scale;
-  return v >= 0 ? (v + 128) / 256 : -((-v + 128) / 256);
+  int64_t a = units < 0 ? -units : units;
+  int64_t v = a / 256 * scale + (a % 256 * scale + 128) / 256;
+  return units < 0 ? -v : v;
 }
 
 // The path data of one region: the first point absolute, the rest relative
