@@ -41,7 +41,8 @@ struct Cell {
   int32_t n;        // pixels
 };
 
-// One occupied histogram cell as k-means sees it.
+// One occupied histogram cell, or one of the picture's own colours, as
+// k-means sees it.
 struct Point {
   int32_t r, g, b;     // mean, in 1/16 level
   int32_t n;           // pixels
@@ -110,33 +111,41 @@ inline int32_t cell_of(uint32_t rgb) {
                    ((rgb >> 8 & 0xFF) >> CELL_SHIFT) << 6 | ((rgb & 0xFF) >> CELL_SHIFT));
 }
 
-// The picture's own colours while there are few: an open-addressed set of
-// up to OWN_MAX colours. Keys are 0x01RRGGBB (0 marks a free slot).
-const int32_t OWN_MAX = QUANTISE_COLOURS_MAX;
-const int32_t OWN_SLOTS = 1024;  // a power of two, four times OWN_MAX
+// The picture's own colours while there are few: an open-addressed table of
+// up to EXACT_MAX colours with their pixel counts. Keys are 0x01RRGGBB (0
+// marks a free slot). Up to 256 they are kept as they are; up to EXACT_MAX
+// k-means works on them rather than on the histogram's cells, so close
+// shades of a drawing (an anti-aliased edge, a flat fill) stay apart.
+const int32_t EXACT_MAX = 4096;
+const int32_t EXACT_SLOTS = 16384;  // a power of two, four times EXACT_MAX
 
 struct OwnColours {
-  uint32_t key[OWN_SLOTS];
-  uint8_t index[OWN_SLOTS];
-  int32_t count;  // OWN_MAX + 1 once there are more than OWN_MAX
+  uint32_t key[EXACT_SLOTS];
+  int32_t n[EXACT_SLOTS];
+  uint8_t index[EXACT_SLOTS];
+  int32_t count;  // EXACT_MAX + 1 once there are more than EXACT_MAX
 };
 
 inline int32_t own_slot(const OwnColours *own, uint32_t rgb) {
   uint32_t key = rgb | 0x1000000u;
-  uint32_t h = (rgb * 2654435761u) >> 22;  // top 10 bits of a multiplicative hash
-  while (own->key[h] != 0 && own->key[h] != key) h = (h + 1) & (OWN_SLOTS - 1);
+  uint32_t h = (rgb * 2654435761u) >> 18;  // top 14 bits of a multiplicative hash
+  while (own->key[h] != 0 && own->key[h] != key) h = (h + 1) & (EXACT_SLOTS - 1);
   return (int32_t)h;
 }
 
 void own_add(OwnColours *own, uint32_t rgb) {
-  if (own->count > OWN_MAX) return;
+  if (own->count > EXACT_MAX) return;
   int32_t s = own_slot(own, rgb);
-  if (own->key[s]) return;
-  if (own->count == OWN_MAX) {
+  if (own->key[s]) {
+    own->n[s]++;
+    return;
+  }
+  if (own->count == EXACT_MAX) {
     own->count++;
     return;
   }
   own->key[s] = rgb | 0x1000000u;
+  own->n[s] = 1;
   own->count++;
 }
 
@@ -547,9 +556,9 @@ ErrorBlock *quantise_frame(const BitmapFrame *source, int32_t colours, BitmapFra
   const bool keep_own = !e && own->count <= wanted;
   if (!e && keep_own) {
     // Few enough colours: exactly the picture's own, in colour order.
-    uint32_t sorted[OWN_MAX];
+    uint32_t sorted[QUANTISE_COLOURS_MAX];
     int32_t n = 0;
-    for (int32_t s = 0; s < OWN_SLOTS; s++)
+    for (int32_t s = 0; s < EXACT_SLOTS; s++)
       if (own->key[s]) sorted[n++] = own->key[s] & 0xFFFFFFu;
     for (int32_t i = 1; i < n; i++)
       for (int32_t j = i; j > 0 && sorted[j - 1] > sorted[j]; j--) {
@@ -566,8 +575,9 @@ ErrorBlock *quantise_frame(const BitmapFrame *source, int32_t colours, BitmapFra
     palette_count = n;
     done.own_colours = 1;
   } else if (!e) {
-    int32_t point_count = 0;
-    for (int32_t c = 0; c < CELLS; c++)
+    const bool exact = own->count <= EXACT_MAX;
+    int32_t point_count = exact ? own->count : 0;
+    for (int32_t c = 0; c < CELLS && !exact; c++)
       if (cells[c].n) point_count++;
     e = memblock_alloc(&points, (int64_t)point_count * (int64_t)sizeof(Point));
     if (!e) e = memblock_alloc(&moments, (int64_t)sizeof(WuMoments));
@@ -575,7 +585,21 @@ ErrorBlock *quantise_frame(const BitmapFrame *source, int32_t colours, BitmapFra
     if (!e) e = memblock_alloc(&errors, (int64_t)point_count * 8);
     if (!e) {
       int32_t n = 0;
-      for (int32_t c = 0; c < CELLS; c++) {
+      for (int32_t slot = 0; slot < EXACT_SLOTS && exact; slot++) {
+        if (!own->key[slot]) continue;
+        uint32_t rgb = own->key[slot] & 0xFFFFFFu;
+        Point &p = points[n++];
+        p.n = own->n[slot];
+        p.sr = (int64_t)(rgb >> 16) * p.n;
+        p.sg = (int64_t)(rgb >> 8 & 0xFF) * p.n;
+        p.sb = (int64_t)(rgb & 0xFF) * p.n;
+        p.r = (int32_t)(rgb >> 16) * MEAN_ONE;
+        p.g = (int32_t)(rgb >> 8 & 0xFF) * MEAN_ONE;
+        p.b = (int32_t)(rgb & 0xFF) * MEAN_ONE;
+        p.cell = cell_of(rgb);
+        p.cluster = 0;
+      }
+      for (int32_t c = 0; c < CELLS && !exact; c++) {
         const Cell &cell = cells[c];
         if (!cell.n) continue;
         Point &p = points[n++];
