@@ -7,6 +7,7 @@
 #include "cli/dump.h"
 #include "engine/exact.h"
 #include "engine/fitpool.h"
+#include "engine/quantise.h"
 #include "engine/render.h"
 #include "engine/smallregions.h"
 #include "engine/trace.h"
@@ -15,6 +16,7 @@
 #include "formats/svg.h"
 #include "services/error.h"
 #include "services/filetype.h"
+#include "services/memblock.h"
 #include "services/messages.h"
 #include "services/sys.h"
 #include "services/text.h"
@@ -27,8 +29,9 @@ namespace {
 
 const char USAGE[] =
     "Usage: zarir-trace [options] INPUT.bmp...\n"
-    "Traces each bitmap (up to 256 colours) into filled paths of lines and\n"
-    "Bezier curves and writes them beside it, or to OUTPUT with -o.\n"
+    "Traces each bitmap into filled paths of lines and Bezier curves and writes\n"
+    "them beside it, or to OUTPUT with -o. A picture of more than 256 colours\n"
+    "is first reduced to a few colours of its own, without dithering.\n"
     "\n"
     "  -o OUTPUT          write to OUTPUT (one input only)\n"
     "  --format FORMAT    emf (default), svg, or pathlist (text on standard output)\n"
@@ -38,8 +41,14 @@ const char USAGE[] =
     "  --exact            trace for fidelity: every pixel covered in its own colour,\n"
     "                     corners kept where a curve would move pixels, the picture\n"
     "                     placed exactly\n"
+    "  --colours N        reduce a picture of more than 256 colours to N colours,\n"
+    "                     2 to 256 (default: the fewest that keep it close)\n"
     "  --filter-speckle N merge regions of fewer than N pixels into the neighbour\n"
-    "                     they share the longest border with (default 0: none)\n"
+    "                     they share the longest border with, or in a reduced\n"
+    "                     picture the one nearest in colour (default 0: none;\n"
+    "                     for a reduced picture 32)\n"
+    "  --precision N      decimals of the SVG's coordinates, 0 to 8 (default 1;\n"
+    "                     --exact always writes them exactly)\n"
     "  --display W,H,WMM,HMM,DPIX,DPIY\n"
     "                     record the EMF for this display (pixels, millimetres,\n"
     "                     dots per inch) instead of the 96 dpi model, as the\n"
@@ -60,6 +69,11 @@ enum Format { FORMAT_EMF, FORMAT_SVG, FORMAT_PATHLIST };
 // that no count near it can overflow.
 const int32_t SPECKLE_MAX_PX = 1000000;
 
+// The speckle size for a picture reduced from true colour when no
+// --filter-speckle is given: its specks join the neighbour nearest in colour
+// (measured: docs/truecolour.md).
+const int32_t TRUECOLOUR_SPECKLE_PX = 32;
+
 struct Options {
   Format format = FORMAT_EMF;
   double error = TRACE_ERROR_DEFAULT;
@@ -69,6 +83,9 @@ struct Options {
   int32_t threads = 0;  // 0: one per processor
   bool exact = false;
   int32_t speckle_px = 0;
+  bool speckle_given = false;  // else a reduced picture takes TRUECOLOUR_SPECKLE_PX
+  int32_t colours = QUANTISE_AUTOMATIC;
+  int32_t decimals = SVG_DECIMALS_DEFAULT;
   EmfDisplay display = emf_model_display;
 };
 
@@ -151,15 +168,45 @@ ErrorBlock *progress_region(void *user, const PathList *list, int32_t first_word
 
 int32_t progress_cancel(void *) { return console_interrupted() ? 1 : 0; }
 
-void print_info(FILE *out, const char *file, const BitmapFrame &f) {
+// What the picture holds as read, and the colours the trace will use.
+void print_info(FILE *out, const char *file, const BitmapFrame &f, const BitmapFrame &traced,
+                const QuantiseResult &reduction, bool reduced, int32_t colours_asked) {
   fprintf(out, "%s\n", file);
   fprintf(out, "  Size (pixels):    X %d Y %d\n", (int)f.width, (int)f.height);
   fprintf(out, "  Memory (bytes):   %s\n", format_size(f.row_stride * f.height));
   fprintf(out, "  Resolution (dpi): X %d Y %d\n", (int)f.x_resolution, (int)f.y_resolution);
+  fprintf(out, "  Bits per pixel:   %d%s\n", (int)f.bits,
+          f.flags & FRAME_FLAG_ALPHA ? " with transparency" : "");
   if (f.bits <= 8)
     fprintf(out, "  Colours:          %d\n", 1 << f.bits);
   else
     fprintf(out, "  Colours:          %s\n", f.bits == 16 ? "32 thousand" : "16 million");
+  if (!reduced)
+    fprintf(out, "  Colours traced:   %d, the picture's own\n", (int)traced.palette_count);
+  else
+    fprintf(out, "  Colours traced:   %d%s%s\n", (int)reduction.colours,
+            reduction.own_colours                 ? ", the picture's own"
+            : colours_asked == QUANTISE_AUTOMATIC ? ", chosen to keep the picture close"
+                                                  : ", as asked",
+            reduction.transparent ? ", and transparent" : "");
+}
+
+// Reduces a picture the trace cannot read as it is (more than 8 bits per
+// pixel, or a palette with partly transparent entries) to an 8-bit palette
+// frame in place. *reduced says whether it was; on an error the picture is
+// unchanged.
+ErrorBlock *reduce_colours(BitmapImage *image, int32_t colours, QuantiseResult *result,
+                           bool *reduced) {
+  BitmapFrame *frame = &image->image.frame;
+  *reduced = false;
+  if (!quantise_needed(frame)) return nullptr;
+  BitmapFrame small = {};
+  ErrorBlock *e = quantise_frame(frame, colours, &small, result);
+  if (e) return e;
+  memblock_free(&frame->pixels);
+  *frame = small;
+  *reduced = true;
+  return nullptr;
 }
 
 // Traces one file. Returns true on success; errors are reported here.
@@ -174,14 +221,25 @@ bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *
     return false;
   }
   const BitmapFrame &frame = doc.bitmap->image.frame;
+  const BitmapFrame as_read = frame;  // its fields, for --info; not its pixels
+  QuantiseResult reduction = {};
+  bool reduced = false;
+  e = reduce_colours(doc.bitmap, o.colours, &reduction, &reduced);
+  if (e) {
+    report(err, input, e);
+    bitmap_free(&doc.bitmap);
+    return false;
+  }
   if (o.info) {
-    print_info(out, input, frame);
+    print_info(out, input, as_read, frame, reduction, reduced, o.colours);
     bitmap_free(&doc.bitmap);
     return true;
   }
 
   uint32_t t1 = sys_tick_ms();
-  e = speckle_merge(&doc.bitmap->image.frame, o.speckle_px);
+  int32_t speckle_px = o.speckle_given || !reduced ? o.speckle_px : TRUECOLOUR_SPECKLE_PX;
+  e = reduced ? speckle_merge_nearest(&doc.bitmap->image.frame, speckle_px)
+              : speckle_merge(&doc.bitmap->image.frame, speckle_px);
   if (e) {
     report(err, input, e);
     bitmap_free(&doc.bitmap);
@@ -233,7 +291,8 @@ bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *
                        &w, &h);
       if (o.format == FORMAT_SVG)
         e = save_vector_svg(path, doc.vector, frame.width, frame.height,
-                            o.exact ? SVG_NO_OUTLINE : 0);
+                            o.exact ? SVG_NO_OUTLINE : 0,
+                            o.exact ? SVG_DECIMALS_EXACT : o.decimals);
       else if (o.exact)
         e = save_vector_emf_exact(path, doc.vector, frame.width, frame.height, w, h, display,
                                   EMF_SKIP_END_PIXELS);
@@ -273,6 +332,20 @@ bool parse_threads(const char *text, int32_t *value) {
   long v = strtol(text, &end, 10);
   if (end == text || *end != '\0' || v < 1 || v > 64) return false;
   *value = (int32_t)v;
+  return true;
+}
+
+// A colour count: digits only, 2 to 256.
+bool parse_colours(const char *text, int32_t *value) {
+  if (!*text) return false;
+  int32_t v = 0;
+  for (const char *c = text; *c; c++) {
+    if (*c < '0' || *c > '9') return false;
+    v = v * 10 + (*c - '0');
+    if (v > QUANTISE_COLOURS_MAX) return false;
+  }
+  if (v < QUANTISE_COLOURS_MIN) return false;
+  *value = v;
   return true;
 }
 
@@ -328,7 +401,7 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
       o.exact = true;
     } else if (!strcmp(a, "-o") || !strcmp(a, "--format") || !strcmp(a, "--error") ||
                !strcmp(a, "--threads") || !strcmp(a, "--filter-speckle") ||
-               !strcmp(a, "--display")) {
+               !strcmp(a, "--display") || !strcmp(a, "--colours") || !strcmp(a, "--precision")) {
       if (i + 1 >= argc) {
         fprintf(err, "zarir-trace: %s needs a value\n%s", a, USAGE);
         return 1;
@@ -366,6 +439,22 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
           fprintf(err,
                   "zarir-trace: the speckle size must be a whole number from 0 to %d, not \"%s\"\n",
                   (int)SPECKLE_MAX_PX, v);
+          return 1;
+        }
+        o.speckle_given = true;
+      } else if (!strcmp(a, "--precision")) {
+        if (v[0] < '0' || v[0] > '0' + SVG_DECIMALS_EXACT || v[1] != '\0') {
+          fprintf(err,
+                  "zarir-trace: the precision must be a whole number from 0 to %d, not \"%s\"\n",
+                  (int)SVG_DECIMALS_EXACT, v);
+          return 1;
+        }
+        o.decimals = v[0] - '0';
+      } else if (!strcmp(a, "--colours")) {
+        if (!parse_colours(v, &o.colours)) {
+          fprintf(err,
+                  "zarir-trace: the colours must be a whole number from %d to %d, not \"%s\"\n",
+                  (int)QUANTISE_COLOURS_MIN, (int)QUANTISE_COLOURS_MAX, v);
           return 1;
         }
       } else if (!parse_error(v, &o.error)) {

@@ -22,9 +22,15 @@ int32_t find_root(int32_t *parent, int32_t r) {
   return r;
 }
 
-}  // namespace
+// The squared distance between two palette colours, channels weighted
+// 3:4:2 as the colour reduction weighs them.
+int64_t colour_distance(int32_t a, int32_t b) {
+  int64_t dr = (a >> 16 & 0xFF) - (b >> 16 & 0xFF), dg = (a >> 8 & 0xFF) - (b >> 8 & 0xFF),
+          db = (a & 0xFF) - (b & 0xFF);
+  return 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+}
 
-ErrorBlock *speckle_merge(BitmapFrame *frame, int32_t min_pixels) {
+ErrorBlock *merge(BitmapFrame *frame, int32_t min_pixels, bool by_colour) {
   if (min_pixels <= 1) return nullptr;
   if (frame->bits != 1 && frame->bits != 2 && frame->bits != 4 && frame->bits != 8) return nullptr;
   const int32_t width = frame->width, height = frame->height;
@@ -115,10 +121,18 @@ ErrorBlock *speckle_merge(BitmapFrame *frame, int32_t min_pixels) {
         }
       }
       int32_t best = -1;
+      int64_t best_distance = 0;
       for (int32_t t = 0; t < touched_count; t++) {
         int32_t q = touched[t];
-        if (best < 0 || border[q] > border[best] || (border[q] == border[best] && q < best))
+        int64_t d = by_colour ? colour_distance(frame->palette[colour[r] & 255],
+                                                frame->palette[colour[q] & 255])
+                              : 0;
+        if (best < 0 || d < best_distance ||
+            (d == best_distance &&
+             (border[q] > border[best] || (border[q] == border[best] && q < best)))) {
           best = q;
+          best_distance = d;
+        }
       }
       for (int32_t t = 0; t < touched_count; t++) border[touched[t]] = 0;
       if (best < 0) continue;
@@ -145,4 +159,14 @@ ErrorBlock *speckle_merge(BitmapFrame *frame, int32_t min_pixels) {
   memblock_free(&order);
   memblock_free(&label);
   return e;
+}
+
+}  // namespace
+
+ErrorBlock *speckle_merge(BitmapFrame *frame, int32_t min_pixels) {
+  return merge(frame, min_pixels, false);
+}
+
+ErrorBlock *speckle_merge_nearest(BitmapFrame *frame, int32_t min_pixels) {
+  return merge(frame, min_pixels, true);
 }

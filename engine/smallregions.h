@@ -18,4 +18,10 @@
 // left alone. Error 2 for memory, the frame then unchanged.
 ErrorBlock *speckle_merge(BitmapFrame *frame, int32_t min_pixels);
 
+// The same, but a small region takes the index of the neighbour whose
+// palette colour is nearest its own (channels weighted 3:4:2), the longest
+// border and then scan order breaking ties: for a reduced true-colour
+// picture, whose neighbouring regions are often shades of one colour.
+ErrorBlock *speckle_merge_nearest(BitmapFrame *frame, int32_t min_pixels);
+
 #endif

@@ -40,6 +40,8 @@ struct Header {
   bool top_down;
   uint32_t mask[3];  // red, green, blue
   int32_t shift[3];
+  uint32_t alpha_mask;  // 32 bits with bit fields in a header that has one; else 0
+  int32_t alpha_shift;
   int32_t data_offset;  // of the pixel data from the start of the file
 };
 
@@ -49,14 +51,22 @@ uint32_t channel(uint32_t word, uint32_t mask, int32_t shift) {
   return (uint32_t)((int32_t)(word & mask) >> shift);
 }
 
-void convert_row_32(uint8_t *row, int32_t width, const Header &h) {
+// Returns the alphas of the row ORed together (0 without an alpha mask).
+uint32_t convert_row_32(uint8_t *row, int32_t width, const Header &h) {
+  uint32_t alphas = 0;
   for (int32_t x = 0; x < width; x++) {
     uint8_t *p = row + 4 * (int64_t)x;
     uint32_t v = le32(p);
     uint32_t out = channel(v, h.mask[0], h.shift[0]) << 16 |
                    channel(v, h.mask[1], h.shift[1]) << 8 | channel(v, h.mask[2], h.shift[2]);
+    if (h.alpha_mask) {
+      uint32_t a = channel(v, h.alpha_mask, h.alpha_shift) & 0xFF;
+      alphas |= a;
+      out = (out & 0xFFFFFFu) | a << 24;
+    }
     memcpy(p, &out, 4);  // the frame's words are in the machine's order
   }
+  return alphas;
 }
 
 // 16 bits: each 32-bit word holds two pixels; both become 5-5-5. Channels
@@ -77,17 +87,21 @@ void convert_row_16(uint8_t *row, int32_t width, const Header &h) {
   }
 }
 
+// A 32-bit picture with an alpha mask gets FRAME_FLAG_ALPHA, unless every
+// alpha is 0: writers that declare the mask but fill no alpha mean opaque.
 ErrorBlock *read_rows(const BmpSource *src, BitmapFrame *frame, const Header &h) {
+  uint32_t alphas = 0;
   for (int32_t r = 0; r < h.height; r++) {
     int32_t target = h.top_down ? r : h.height - 1 - r;
     uint8_t *row = frame_row(frame, target);
     ErrorBlock *e = src->read_exact(src->context, row, frame->row_stride);
     if (e) return e;
     if (h.bits == 32)
-      convert_row_32(row, h.width, h);
+      alphas |= convert_row_32(row, h.width, h);
     else if (h.bits == 16)
       convert_row_16(row, h.width, h);
   }
+  if (alphas) frame->flags |= FRAME_FLAG_ALPHA;
   return nullptr;
 }
 
@@ -247,6 +261,11 @@ ErrorBlock *read_header(const BmpSource *src, Header *h, BitmapImage *image) {
   if (h->compression == COMPRESSION_BITFIELDS) {
     if (header_bytes >= 52 && header_bytes != 64) {
       for (int i = 0; i < 3; i++) h->mask[i] = le32(b + 36 + 4 * i);
+      // Headers of 56 bytes and more carry an alpha mask after them.
+      if (header_bytes >= 56 && bits == 32) {
+        h->alpha_mask = le32(b + 48);
+        h->alpha_shift = bitfield_shift(bits, h->alpha_mask);
+      }
     } else {
       uint8_t m[12];
       e = src->read_exact(src->context, m, 12);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -103,6 +104,14 @@ TEST(Cli, UsageErrorsExitWithOneAndExplain) {
       {{"--display", "1024,768,271,203,96", "a.bmp"}, "six whole numbers"},
       {{"--display", "1024,768,271,203,96,0", "a.bmp"}, "six whole numbers"},
       {{"--display", "1024,768,271,203,96,96x", "a.bmp"}, "six whole numbers"},
+      {{"--colours", "1", "a.bmp"}, "colours must be a whole number from 2 to 256, not \"1\""},
+      {{"--colours", "257", "a.bmp"}, "from 2 to 256"},
+      {{"--colours", "16x", "a.bmp"}, "from 2 to 256"},
+      {{"--colours", "", "a.bmp"}, "from 2 to 256"},
+      {{"--colours"}, "--colours needs a value"},
+      {{"--precision", "9", "a.bmp"}, "precision must be a whole number from 0 to 8, not \"9\""},
+      {{"--precision", "-1", "a.bmp"}, "from 0 to 8"},
+      {{"--precision", "12", "a.bmp"}, "from 0 to 8"},
   };
   for (const Row &row : rows) {
     CliRun r = run(row.args);
@@ -133,12 +142,11 @@ TEST(Cli, FailuresAreReportedPerInput) {
   std::string emf = testing::TempDir() + "cli-rose.emf";
   remove(emf.c_str());
   std::string missing = testing::TempDir() + "cli-missing.bmp";
-  std::string deep = std::string(ZARIR_TESTDATA_DIR) + "/bmpsuite/g/rgb24.bmp";
-  CliRun r = run({missing, good, deep});
+  std::string bad = std::string(ZARIR_TESTDATA_DIR) + "/bmpsuite/b/badbitcount.bmp";
+  CliRun r = run({missing, good, bad});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("zarir-trace: " + missing + ": "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("zarir-trace: " + deep + ": Image has too many colours to trace."),
-            std::string::npos)
+  EXPECT_NE(r.err.find("zarir-trace: " + bad + ": This BMP file cannot be read"), std::string::npos)
       << r.err;
   EXPECT_TRUE(exists(emf));
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
@@ -246,6 +254,99 @@ TEST(Cli, ExactAndSpeckleOptionsChangeOnlyWhatTheyName) {
   std::string text = read_file(svg);
   EXPECT_NE(text.find("width=\"70\" height=\"46\" viewBox=\"0 0 70 46\""), std::string::npos);
   EXPECT_EQ(text.find("stroke"), std::string::npos);
+  remove(svg.c_str());
+}
+
+// The COLOUR lines of a path-list dump, each colour once.
+std::vector<std::string> dump_colours(const std::string &dump) {
+  std::vector<std::string> colours;
+  std::istringstream lines(dump);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("COLOUR ", 0) == 0 &&
+        std::find(colours.begin(), colours.end(), line) == colours.end())
+      colours.push_back(line);
+  return colours;
+}
+
+std::string bmpsuite(const char *name) {
+  return std::string(ZARIR_TESTDATA_DIR) + "/bmpsuite/" + name;
+}
+
+// A true-colour picture is reduced before the trace: to the count asked,
+// else to one chosen; --info tells its depth and the colours traced.
+TEST(Cli, TrueColourPicturesAreReducedToTheColoursAsked) {
+  std::string rgb24 = bmpsuite("g/rgb24.bmp");
+  CliRun info = run({"--info", rgb24});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("Bits per pixel:   24\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("Colours:          16 million"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("Colours traced:   "), std::string::npos) << info.out;
+  for (int colours : {2, 5, 12}) {
+    CliRun r = run({"--colours", std::to_string(colours), "--format", "pathlist", rgb24});
+    ASSERT_EQ(r.status, 0) << r.err;
+    size_t traced = dump_colours(r.out).size();
+    EXPECT_GE(traced, 2u) << colours;
+    EXPECT_LE(traced, (size_t)colours) << colours;
+    CliRun i = run({"--colours", std::to_string(colours), "--info", rgb24});
+    EXPECT_NE(i.out.find("Colours traced:   " + std::to_string(traced) + ", as asked"),
+              std::string::npos)
+        << i.out;
+  }
+  CliRun automatic = run({"--format", "pathlist", rgb24});
+  ASSERT_EQ(automatic.status, 0) << automatic.err;
+  EXPECT_GE(dump_colours(automatic.out).size(), 2u);
+
+  // A palette picture is traced in its own colours whatever --colours says.
+  std::string rose = image("rose-256.bmp");
+  EXPECT_EQ(run({"--colours", "2", "--format", "pathlist", rose}).out,
+            run({"--format", "pathlist", rose}).out);
+  CliRun palette = run({"--colours", "2", "--info", rose});
+  EXPECT_NE(palette.out.find("Colours traced:   256, the picture's own"), std::string::npos)
+      << palette.out;
+}
+
+// Pixels less than half opaque share the transparent entry: --info says so.
+TEST(Cli, HalfTransparentPixelsAreReducedToOneTransparentEntry) {
+  CliRun r = run({"--info", bmpsuite("q/rgba32-1.bmp")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Bits per pixel:   32 with transparency"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(", and transparent\n"), std::string::npos) << r.out;
+}
+
+// The longest run of digits after a decimal point in the text.
+size_t most_decimals(const std::string &text) {
+  size_t most = 0;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] != '.') continue;
+    size_t n = 0;
+    while (i + 1 + n < text.size() && isdigit((unsigned char)text[i + 1 + n])) n++;
+    most = std::max(most, n);
+  }
+  return most;
+}
+
+TEST(Cli, SvgPrecisionRoundsTheDefaultTraceOnly) {
+  std::string svg = testing::TempDir() + "cli-precision.svg";
+  std::string rose = image("rose-256.bmp");
+  std::vector<std::string> texts;
+  for (const char *decimals : {"0", "1", "3", "8"}) {
+    CliRun r = run({"--precision", decimals, "--format", "svg", "-o", svg, rose});
+    ASSERT_EQ(r.status, 0) << r.err;
+    texts.push_back(read_file(svg));
+    EXPECT_EQ(most_decimals(texts.back().substr(texts.back().find("<path"))),
+              (size_t)(decimals[0] - '0'))
+        << decimals;
+  }
+  // Fewer decimals, fewer bytes; the default is one.
+  EXPECT_LT(texts[0].size(), texts[1].size());
+  EXPECT_LT(texts[2].size(), texts[3].size());
+  ASSERT_EQ(run({"--format", "svg", "-o", svg, rose}).status, 0);
+  EXPECT_EQ(read_file(svg), texts[1]);
+  // The exact trace's SVG keeps every coordinate exactly, whatever is asked.
+  ASSERT_EQ(run({"--exact", "--format", "svg", "-o", svg, rose}).status, 0);
+  std::string exact = read_file(svg);
+  ASSERT_EQ(run({"--exact", "--precision", "0", "--format", "svg", "-o", svg, rose}).status, 0);
+  EXPECT_EQ(read_file(svg), exact);
   remove(svg.c_str());
 }
 

@@ -210,6 +210,29 @@ TEST(SpeckleMerge, RegionsBelowTheSizeTakeTheLongestBorder) {
   }
 }
 
+// For a reduced true-colour picture a speck joins the neighbour nearest in
+// colour. Palette entry i is (i * 16 + 1, i * 16 + 2, i * 16 + 3), so the
+// nearest colour is the nearest index here.
+TEST(SpeckleMerge, NearestColourWinsOverTheLongestBorder) {
+  const struct {
+    const char *what;
+    Rows before;
+    Rows after;
+  } cases[] = {
+      {"the nearer colour, not the longer border",
+       {"0333", "0133", "0333"},
+       {"0333", "0033", "0333"}},
+      {"equally near: the longer border", {"0222", "0122", "0222"}, {"0222", "0222", "0222"}},
+      {"regions at the size stay", {"0000", "0110", "0110"}, {"0000", "0110", "0110"}},
+  };
+  for (const auto &c : cases) {
+    BitmapImage *image = make_bitmap(c.before);
+    EXPECT_EQ(speckle_merge_nearest(&image->image.frame, 3), nullptr);
+    EXPECT_EQ(rows_of(&image->image.frame), c.after) << c.what;
+    bitmap_free(&image);
+  }
+}
+
 TEST(SpeckleMerge, WorksOnEveryPaletteDepth) {
   for (int32_t bits : {1, 2, 4, 8}) {
     BitmapImage *image = make_bitmap({"000000000", "010000000", "000000110"}, bits);

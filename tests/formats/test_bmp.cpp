@@ -2,6 +2,7 @@
 // small hand-made files for the cases the suite does not pin down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -425,6 +426,42 @@ TEST(BmpReader, RefusedMemoryGivesErrorTwoAndLeaksNothing) {
     if (!e) break;
     EXPECT_EQ(e->number, ERR_MEMORY) << "request " << n;
     ASSERT_LT(n, 10);
+  }
+}
+
+// A 32-bit picture keeps the alpha its header's mask gives, in the top byte
+// with FRAME_FLAG_ALPHA; one without an alpha mask, or whose alphas are all
+// 0 (a mask declared but never filled), is opaque: no flag.
+TEST(BmpReader, AlphaMaskGivesTheTopByte) {
+  const struct {
+    const char *file;
+    bool alpha;
+  } rows[] = {
+      {"q/rgba32-1.bmp", true},
+      {"q/rgba32h56.bmp", true},
+      {"g/rgb32bf.bmp", false},
+      {"q/rgb32fakealpha.bmp", false},
+  };
+  for (const auto &row : rows) {
+    BitmapImage *image = nullptr;
+    ASSERT_EQ(bitmap_new(&image), nullptr);
+    ErrorBlock *e = bmp_read(suite(row.file).c_str(), &image);
+    ASSERT_EQ(e, nullptr) << row.file << ": " << e->text;
+    const BitmapFrame &f = image->image.frame;
+    EXPECT_EQ((f.flags & FRAME_FLAG_ALPHA) != 0, row.alpha) << row.file;
+    uint32_t lowest = 255, highest = 0;
+    for (int32_t y = 0; y < f.height; y++)
+      for (int32_t x = 0; x < f.width; x++) {
+        uint32_t v;
+        memcpy(&v, frame_row(&f, y) + 4 * x, 4);
+        lowest = std::min(lowest, v >> 24);
+        highest = std::max(highest, v >> 24);
+      }
+    if (row.alpha) {
+      EXPECT_LT(lowest, 128u) << row.file;
+      EXPECT_EQ(highest, 255u) << row.file;
+    }
+    bitmap_free(&image);
   }
 }
 

@@ -275,27 +275,64 @@ TEST_F(WriterFixture, ExactMetafileScalesThePictureOntoItsFrame) {
 }
 
 TEST_F(WriterFixture, SvgHoldsThePathsInPixelsExactly) {
-  // The list's box is not used: x / 256 and (512 - y) / 256, in pixels.
+  // The list's box is not used: x / 256 and (512 - y) / 256, in pixels, the
+  // first point absolute and the rest relative, a letter only for a new
+  // command, colours in short form where they have one.
   pl_box_add(-2560, 5120, list);
   std::string path = temp_path("same.svg");
-  ASSERT_EQ(save_vector_svg(path.c_str(), list, 4, 2, 0), nullptr);
+  ASSERT_EQ(save_vector_svg(path.c_str(), list, 4, 2, 0, SVG_DECIMALS_EXACT), nullptr);
   std::vector<uint8_t> b = load_file(path);
   std::string text(b.begin(), b.end());
   EXPECT_NE(text.find("width=\"4\" height=\"2\" viewBox=\"0 0 4 2\""), std::string::npos);
-  EXPECT_NE(text.find("fill=\"#ff0000\" stroke=\"#ff0000\""), std::string::npos);
-  EXPECT_NE(text.find("d=\"M0 2L4 2C4 1 2 0 0 0Z\""), std::string::npos) << text;
-  EXPECT_NE(text.find("d=\"M0 0L2 2Z\""), std::string::npos) << text;
-  EXPECT_NE(text.find("fill-rule=\"nonzero\""), std::string::npos);
+  EXPECT_NE(text.find("<style>path{vector-effect:non-scaling-stroke}</style>"), std::string::npos);
+  EXPECT_NE(text.find("<path fill=\"#f00\" stroke=\"#f00\" d=\"M0 2h4c0-1-2-2-4-2z\"/>"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("<path fill=\"#00f\" stroke=\"#00f\" d=\"M0 0l2 2z\"/>"), std::string::npos)
+      << text;
 
   // Without the outline: fill only.
-  ASSERT_EQ(save_vector_svg(path.c_str(), list, 4, 2, SVG_NO_OUTLINE), nullptr);
+  ASSERT_EQ(save_vector_svg(path.c_str(), list, 4, 2, SVG_NO_OUTLINE, SVG_DECIMALS_EXACT), nullptr);
   b = load_file(path);
   text.assign(b.begin(), b.end());
   EXPECT_EQ(text.find("stroke"), std::string::npos) << text;
-  EXPECT_NE(text.find("<path fill=\"#0000ff\" fill-rule=\"nonzero\" d=\"M0 0L2 2Z\"/>"),
-            std::string::npos)
-      << text;
+  EXPECT_NE(text.find("<path fill=\"#00f\" d=\"M0 0l2 2z\"/>"), std::string::npos) << text;
   remove(path.c_str());
+}
+
+// Each point is rounded to the grid of the decimals first and the relative
+// steps taken between rounded points, so rounding never drifts along a path;
+// a step that rounds to nothing is left out.
+TEST(SvgPrecision, StepsGoBetweenRoundedPoints) {
+  PathList *list = nullptr;
+  ASSERT_EQ(pl_start(&list), nullptr);
+  pl_colour(0x12345600, 0, list);
+  pl_path_start(list);
+  pl_move(0, 0, list);
+  for (int32_t x = 77; x <= 5 * 77; x += 77) pl_line(x, 0, list);  // 0.30078125 each
+  pl_line(5 * 77, 128, list);                                      // up half a pixel
+  pl_path_fill(list);
+  pl_end(list);
+  const struct {
+    int32_t decimals;
+    const char *data;
+  } rows[] = {
+      {8, "M0 1h.30078125 .30078125 .30078125 .30078125 .30078125v-.5z"},
+      {3, "M0 1h.301 .301 .3 .301 .301v-.5z"},
+      {1, "M0 1h.3 .3 .3 .3 .3v-.5z"},
+      {0, "M0 1h1 1z"},
+  };
+  std::string path = temp_path("precision.svg");
+  for (const auto &row : rows) {
+    ASSERT_EQ(save_vector_svg(path.c_str(), list, 2, 1, SVG_NO_OUTLINE, row.decimals), nullptr);
+    std::vector<uint8_t> b = load_file(path);
+    std::string text(b.begin(), b.end());
+    EXPECT_NE(text.find(std::string("<path fill=\"#563412\" d=\"") + row.data + "\"/>"),
+              std::string::npos)
+        << row.decimals << ": " << text;
+  }
+  remove(path.c_str());
+  pl_discard(&list);
 }
 
 TEST(SvgNumbers, ShortestExactDecimalOfTheUnits) {
