@@ -38,8 +38,9 @@ struct Header {
   int32_t palette_count;
   int32_t palette_entry_bytes;  // 3 in a core header, else 4
   bool top_down;
-  uint32_t mask[3];  // red, green, blue
-  int32_t shift[3];
+  uint32_t mask[4];  // red, green, blue, alpha (0: none)
+  int32_t shift[4];
+  uint32_t alpha_top;   // the largest alpha a mask of fewer than 8 bits gives, else 0
   int32_t data_offset;  // of the pixel data from the start of the file
 };
 
@@ -49,12 +50,21 @@ uint32_t channel(uint32_t word, uint32_t mask, int32_t shift) {
   return (uint32_t)((int32_t)(word & mask) >> shift);
 }
 
+// Each channel keeps its low 8 bits, so a mask reaching bit 31 cannot spill
+// into its neighbours or the top byte. The alpha of a mask narrower than 8
+// bits is stretched to 0-255 (a 4-bit 15 is opaque, not nearly invisible).
 void convert_row_32(uint8_t *row, int32_t width, const Header &h) {
   for (int32_t x = 0; x < width; x++) {
     uint8_t *p = row + 4 * (int64_t)x;
     uint32_t v = le32(p);
-    uint32_t out = channel(v, h.mask[0], h.shift[0]) << 16 |
-                   channel(v, h.mask[1], h.shift[1]) << 8 | channel(v, h.mask[2], h.shift[2]);
+    uint32_t out = (channel(v, h.mask[0], h.shift[0]) & 0xFF) << 16 |
+                   (channel(v, h.mask[1], h.shift[1]) & 0xFF) << 8 |
+                   (channel(v, h.mask[2], h.shift[2]) & 0xFF);
+    if (h.mask[3]) {
+      uint32_t alpha = channel(v, h.mask[3], h.shift[3]) & 0xFF;
+      if (h.alpha_top) alpha = (alpha * 255 + h.alpha_top / 2) / h.alpha_top;
+      out |= alpha << 24;
+    }
     memcpy(p, &out, 4);  // the frame's words are in the machine's order
   }
 }
@@ -77,6 +87,23 @@ void convert_row_16(uint8_t *row, int32_t width, const Header &h) {
   }
 }
 
+// A 32-bit picture with an alpha mask takes FRAME_FLAG_ALPHA when some
+// pixel's alpha is not 0: many writers give the mask and leave every alpha
+// 0, which means opaque, not invisible.
+void settle_alpha(BitmapFrame *frame) {
+  for (int32_t r = 0; r < frame->height; r++) {
+    const uint8_t *row = frame_row(frame, r);
+    for (int32_t x = 0; x < frame->width; x++) {
+      uint32_t word;
+      memcpy(&word, row + 4 * (int64_t)x, 4);
+      if (word >> 24) {
+        frame->flags |= FRAME_FLAG_ALPHA;
+        return;
+      }
+    }
+  }
+}
+
 ErrorBlock *read_rows(const BmpSource *src, BitmapFrame *frame, const Header &h) {
   for (int32_t r = 0; r < h.height; r++) {
     int32_t target = h.top_down ? r : h.height - 1 - r;
@@ -88,6 +115,7 @@ ErrorBlock *read_rows(const BmpSource *src, BitmapFrame *frame, const Header &h)
     else if (h.bits == 16)
       convert_row_16(row, h.width, h);
   }
+  if (h.bits == 32 && h.mask[3]) settle_alpha(frame);
   return nullptr;
 }
 
@@ -247,6 +275,9 @@ ErrorBlock *read_header(const BmpSource *src, Header *h, BitmapImage *image) {
   if (h->compression == COMPRESSION_BITFIELDS) {
     if (header_bytes >= 52 && header_bytes != 64) {
       for (int i = 0; i < 3; i++) h->mask[i] = le32(b + 36 + 4 * i);
+      // Headers of 56 bytes and more give an alpha mask next; only 32-bit
+      // pictures keep it.
+      if (bits == 32 && header_bytes >= 56) h->mask[3] = le32(b + 48);
     } else {
       uint8_t m[12];
       e = src->read_exact(src->context, m, 12);
@@ -259,7 +290,8 @@ ErrorBlock *read_header(const BmpSource *src, Header *h, BitmapImage *image) {
     h->mask[0] = 0xFF0000, h->mask[1] = 0xFF00, h->mask[2] = 0xFF;
   }
   if (bits == 16 || bits == 32)
-    for (int i = 0; i < 3; i++) h->shift[i] = bitfield_shift(bits, h->mask[i]);
+    for (int i = 0; i < 4; i++) h->shift[i] = bitfield_shift(bits, h->mask[i]);
+  if (h->mask[3] >> h->shift[3] < 255) h->alpha_top = h->mask[3] >> h->shift[3];
 
   int32_t stride = frame_row_stride(h->width, bits);
   if (stride < 0 || (int64_t)stride * h->height > MAX_PIXEL_BYTES)

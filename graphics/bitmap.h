@@ -16,6 +16,10 @@ enum {
 enum {
   FRAME_FLAG_HEIGHT_SIGN = 1,  // selects the sign of the height in the drawing header
   FRAME_FLAG_MASKS = 2,        // the three masks go to the drawing call
+  // The top byte of every palette entry (1 to 8 bits) or pixel word (32 bits)
+  // is the alpha, 255 opaque, 0 transparent. Without it the top byte is 0
+  // and every pixel is opaque.
+  FRAME_FLAG_ALPHA = 4,
 };
 
 struct BitmapFrame {
