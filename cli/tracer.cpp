@@ -10,8 +10,8 @@
 #include "engine/render.h"
 #include "engine/smallregions.h"
 #include "engine/trace.h"
-#include "formats/bmp.h"
 #include "formats/emf.h"
+#include "formats/image.h"
 #include "formats/svg.h"
 #include "services/error.h"
 #include "services/filetype.h"
@@ -26,9 +26,10 @@ extern const unsigned cli_messages_text_size;
 namespace {
 
 const char USAGE[] =
-    "Usage: zarir-trace [options] INPUT.bmp...\n"
-    "Traces each bitmap (up to 256 colours) into filled paths of lines and\n"
-    "Bezier curves and writes them beside it, or to OUTPUT with -o.\n"
+    "Usage: zarir-trace [options] PICTURE...\n"
+    "Traces each picture (BMP, PNG, JPEG or GIF; up to 256 colours) into filled\n"
+    "paths of lines and Bezier curves and writes them beside it, or to OUTPUT\n"
+    "with -o.\n"
     "\n"
     "  -o OUTPUT          write to OUTPUT (one input only)\n"
     "  --format FORMAT    emf (default), svg, or pathlist (text on standard output)\n"
@@ -151,23 +152,40 @@ ErrorBlock *progress_region(void *user, const PathList *list, int32_t first_word
 
 int32_t progress_cancel(void *) { return console_interrupted() ? 1 : 0; }
 
-void print_info(FILE *out, const char *file, const BitmapFrame &f) {
+// The picture as the file gives it (format and depth), then as it was read.
+// A BMP's colours are those its depth allows, as Image Info shows them;
+// another picture's are the entries of its palette.
+void print_info(FILE *out, const char *file, const ImageFacts &facts, const BitmapFrame &f) {
+  char kind[80];
+  image_describe(&facts, kind, sizeof kind);
   fprintf(out, "%s\n", file);
+  fprintf(out, "  Format:           %s\n", kind);
   fprintf(out, "  Size (pixels):    X %d Y %d\n", (int)f.width, (int)f.height);
   fprintf(out, "  Memory (bytes):   %s\n", format_size(f.row_stride * f.height));
   fprintf(out, "  Resolution (dpi): X %d Y %d\n", (int)f.x_resolution, (int)f.y_resolution);
+  const char *alpha = f.flags & FRAME_FLAG_ALPHA ? ", some transparent" : "";
   if (f.bits <= 8)
-    fprintf(out, "  Colours:          %d\n", 1 << f.bits);
+    fprintf(out, "  Colours:          %d%s\n",
+            facts.format == IMAGE_FORMAT_BMP ? 1 << f.bits : (int)f.palette_count, alpha);
   else
-    fprintf(out, "  Colours:          %s\n", f.bits == 16 ? "32 thousand" : "16 million");
+    fprintf(out, "  Colours:          %s%s\n", f.bits == 16 ? "32 thousand" : "16 million", alpha);
+}
+
+// Reads any picture the program knows, by the name exactly as given, into
+// the document's bitmap, made here. On an error the bitmap may be partly
+// filled: the caller frees it.
+ErrorBlock *load_picture(const char *input, TracerDocument *doc, ImageFacts *facts) {
+  ErrorBlock *e = bitmap_new(&doc->bitmap);
+  if (!e) e = image_read_as_given(input, &doc->bitmap, facts);
+  return e;
 }
 
 // Traces one file. Returns true on success; errors are reported here.
 bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *cancelled_all) {
   uint32_t t0 = sys_tick_ms();
   TracerDocument doc = {};
-  ErrorBlock *e = bitmap_new(&doc.bitmap);
-  if (!e) e = bmp_read_as_given(input, &doc.bitmap);
+  ImageFacts facts;
+  ErrorBlock *e = load_picture(input, &doc, &facts);
   if (e) {
     report(err, input, e);
     bitmap_free(&doc.bitmap);
@@ -175,7 +193,7 @@ bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *
   }
   const BitmapFrame &frame = doc.bitmap->image.frame;
   if (o.info) {
-    print_info(out, input, frame);
+    print_info(out, input, facts, frame);
     bitmap_free(&doc.bitmap);
     return true;
   }
