@@ -11,8 +11,8 @@
 #include "engine/render.h"
 #include "engine/smallregions.h"
 #include "engine/trace.h"
-#include "formats/bmp.h"
 #include "formats/emf.h"
+#include "formats/image.h"
 #include "formats/svg.h"
 #include "services/error.h"
 #include "services/filetype.h"
@@ -28,10 +28,11 @@ extern const unsigned cli_messages_text_size;
 namespace {
 
 const char USAGE[] =
-    "Usage: zarir-trace [options] INPUT.bmp...\n"
-    "Traces each bitmap into filled paths of lines and Bezier curves and writes\n"
-    "them beside it, or to OUTPUT with -o. A picture of more than 256 colours\n"
-    "is first reduced to a few colours of its own, without dithering.\n"
+    "Usage: zarir-trace [options] PICTURE...\n"
+    "Traces each picture (BMP, PNG, JPEG or GIF) into filled paths of lines and\n"
+    "Bezier curves and writes them beside it, or to OUTPUT with -o. A picture of\n"
+    "more than 256 colours is first reduced to a few colours of its own, without\n"
+    "dithering.\n"
     "\n"
     "  -o OUTPUT          write to OUTPUT (one input only)\n"
     "  --format FORMAT    emf (default), svg, or pathlist (text on standard output)\n"
@@ -168,19 +169,27 @@ ErrorBlock *progress_region(void *user, const PathList *list, int32_t first_word
 
 int32_t progress_cancel(void *) { return console_interrupted() ? 1 : 0; }
 
-// What the picture holds as read, and the colours the trace will use.
-void print_info(FILE *out, const char *file, const BitmapFrame &f, const BitmapFrame &traced,
-                const QuantiseResult &reduction, bool reduced, int32_t colours_asked) {
+// The picture as the file gives it (format and depth), then as it was read,
+// and the colours the trace will use. A BMP's colours are those its depth
+// allows, as Image Info shows them; another picture's are the entries of its
+// palette.
+void print_info(FILE *out, const char *file, const ImageFacts &facts, const BitmapFrame &f,
+                const BitmapFrame &traced, const QuantiseResult &reduction, bool reduced,
+                int32_t colours_asked) {
+  char kind[80];
+  image_describe(&facts, kind, sizeof kind);
   fprintf(out, "%s\n", file);
+  fprintf(out, "  Format:           %s\n", kind);
   fprintf(out, "  Size (pixels):    X %d Y %d\n", (int)f.width, (int)f.height);
   fprintf(out, "  Memory (bytes):   %s\n", format_size(f.row_stride * f.height));
   fprintf(out, "  Resolution (dpi): X %d Y %d\n", (int)f.x_resolution, (int)f.y_resolution);
-  fprintf(out, "  Bits per pixel:   %d%s\n", (int)f.bits,
-          f.flags & FRAME_FLAG_ALPHA ? " with transparency" : "");
+  fprintf(out, "  Bits per pixel:   %d\n", (int)f.bits);
+  const char *alpha = f.flags & FRAME_FLAG_ALPHA ? ", some transparent" : "";
   if (f.bits <= 8)
-    fprintf(out, "  Colours:          %d\n", 1 << f.bits);
+    fprintf(out, "  Colours:          %d%s\n",
+            facts.format == IMAGE_FORMAT_BMP ? 1 << f.bits : (int)f.palette_count, alpha);
   else
-    fprintf(out, "  Colours:          %s\n", f.bits == 16 ? "32 thousand" : "16 million");
+    fprintf(out, "  Colours:          %s%s\n", f.bits == 16 ? "32 thousand" : "16 million", alpha);
   if (!reduced)
     fprintf(out, "  Colours traced:   %d, the picture's own\n", (int)traced.palette_count);
   else
@@ -209,12 +218,21 @@ ErrorBlock *reduce_colours(BitmapImage *image, int32_t colours, QuantiseResult *
   return nullptr;
 }
 
+// Reads any picture the program knows, by the name exactly as given, into
+// the document's bitmap, made here. On an error the bitmap may be partly
+// filled: the caller frees it.
+ErrorBlock *load_picture(const char *input, TracerDocument *doc, ImageFacts *facts) {
+  ErrorBlock *e = bitmap_new(&doc->bitmap);
+  if (!e) e = image_read_as_given(input, &doc->bitmap, facts);
+  return e;
+}
+
 // Traces one file. Returns true on success; errors are reported here.
 bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *cancelled_all) {
   uint32_t t0 = sys_tick_ms();
   TracerDocument doc = {};
-  ErrorBlock *e = bitmap_new(&doc.bitmap);
-  if (!e) e = bmp_read_as_given(input, &doc.bitmap);
+  ImageFacts facts;
+  ErrorBlock *e = load_picture(input, &doc, &facts);
   if (e) {
     report(err, input, e);
     bitmap_free(&doc.bitmap);
@@ -231,7 +249,7 @@ bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *
     return false;
   }
   if (o.info) {
-    print_info(out, input, as_read, frame, reduction, reduced, o.colours);
+    print_info(out, input, facts, as_read, frame, reduction, reduced, o.colours);
     bitmap_free(&doc.bitmap);
     return true;
   }

@@ -1,5 +1,5 @@
-// zarir-trace: traces BMP files into EMF or SVG files, or dumps the path
-// list, from the command line.
+// zarir-trace: traces pictures (BMP, PNG, JPEG, GIF) into EMF or SVG files,
+// or dumps the path list, from the command line.
 #ifndef ZARIR_CLI_TRACER_H
 #define ZARIR_CLI_TRACER_H
 

@@ -38,10 +38,9 @@ struct Header {
   int32_t palette_count;
   int32_t palette_entry_bytes;  // 3 in a core header, else 4
   bool top_down;
-  uint32_t mask[3];  // red, green, blue
-  int32_t shift[3];
-  uint32_t alpha_mask;  // 32 bits with bit fields in a header that has one; else 0
-  int32_t alpha_shift;
+  uint32_t mask[4];  // red, green, blue, alpha (0: none)
+  int32_t shift[4];
+  uint32_t alpha_top;   // the largest alpha a mask of fewer than 8 bits gives, else 0
   int32_t data_offset;  // of the pixel data from the start of the file
 };
 
@@ -51,22 +50,23 @@ uint32_t channel(uint32_t word, uint32_t mask, int32_t shift) {
   return (uint32_t)((int32_t)(word & mask) >> shift);
 }
 
-// Returns the alphas of the row ORed together (0 without an alpha mask).
-uint32_t convert_row_32(uint8_t *row, int32_t width, const Header &h) {
-  uint32_t alphas = 0;
+// Each channel keeps its low 8 bits, so a mask reaching bit 31 cannot spill
+// into its neighbours or the top byte. The alpha of a mask narrower than 8
+// bits is stretched to 0-255 (a 4-bit 15 is opaque, not nearly invisible).
+void convert_row_32(uint8_t *row, int32_t width, const Header &h) {
   for (int32_t x = 0; x < width; x++) {
     uint8_t *p = row + 4 * (int64_t)x;
     uint32_t v = le32(p);
-    uint32_t out = channel(v, h.mask[0], h.shift[0]) << 16 |
-                   channel(v, h.mask[1], h.shift[1]) << 8 | channel(v, h.mask[2], h.shift[2]);
-    if (h.alpha_mask) {
-      uint32_t a = channel(v, h.alpha_mask, h.alpha_shift) & 0xFF;
-      alphas |= a;
-      out = (out & 0xFFFFFFu) | a << 24;
+    uint32_t out = (channel(v, h.mask[0], h.shift[0]) & 0xFF) << 16 |
+                   (channel(v, h.mask[1], h.shift[1]) & 0xFF) << 8 |
+                   (channel(v, h.mask[2], h.shift[2]) & 0xFF);
+    if (h.mask[3]) {
+      uint32_t alpha = channel(v, h.mask[3], h.shift[3]) & 0xFF;
+      if (h.alpha_top) alpha = (alpha * 255 + h.alpha_top / 2) / h.alpha_top;
+      out |= alpha << 24;
     }
     memcpy(p, &out, 4);  // the frame's words are in the machine's order
   }
-  return alphas;
 }
 
 // 16 bits: each 32-bit word holds two pixels; both become 5-5-5. Channels
@@ -87,21 +87,35 @@ void convert_row_16(uint8_t *row, int32_t width, const Header &h) {
   }
 }
 
-// A 32-bit picture with an alpha mask gets FRAME_FLAG_ALPHA, unless every
-// alpha is 0: writers that declare the mask but fill no alpha mean opaque.
+// A 32-bit picture with an alpha mask takes FRAME_FLAG_ALPHA when some
+// pixel's alpha is not 0: many writers give the mask and leave every alpha
+// 0, which means opaque, not invisible.
+void settle_alpha(BitmapFrame *frame) {
+  for (int32_t r = 0; r < frame->height; r++) {
+    const uint8_t *row = frame_row(frame, r);
+    for (int32_t x = 0; x < frame->width; x++) {
+      uint32_t word;
+      memcpy(&word, row + 4 * (int64_t)x, 4);
+      if (word >> 24) {
+        frame->flags |= FRAME_FLAG_ALPHA;
+        return;
+      }
+    }
+  }
+}
+
 ErrorBlock *read_rows(const BmpSource *src, BitmapFrame *frame, const Header &h) {
-  uint32_t alphas = 0;
   for (int32_t r = 0; r < h.height; r++) {
     int32_t target = h.top_down ? r : h.height - 1 - r;
     uint8_t *row = frame_row(frame, target);
     ErrorBlock *e = src->read_exact(src->context, row, frame->row_stride);
     if (e) return e;
     if (h.bits == 32)
-      alphas |= convert_row_32(row, h.width, h);
+      convert_row_32(row, h.width, h);
     else if (h.bits == 16)
       convert_row_16(row, h.width, h);
   }
-  if (alphas) frame->flags |= FRAME_FLAG_ALPHA;
+  if (h.bits == 32 && h.mask[3]) settle_alpha(frame);
   return nullptr;
 }
 
@@ -261,11 +275,9 @@ ErrorBlock *read_header(const BmpSource *src, Header *h, BitmapImage *image) {
   if (h->compression == COMPRESSION_BITFIELDS) {
     if (header_bytes >= 52 && header_bytes != 64) {
       for (int i = 0; i < 3; i++) h->mask[i] = le32(b + 36 + 4 * i);
-      // Headers of 56 bytes and more carry an alpha mask after them.
-      if (header_bytes >= 56 && bits == 32) {
-        h->alpha_mask = le32(b + 48);
-        h->alpha_shift = bitfield_shift(bits, h->alpha_mask);
-      }
+      // Headers of 56 bytes and more give an alpha mask next; only 32-bit
+      // pictures keep it.
+      if (bits == 32 && header_bytes >= 56) h->mask[3] = le32(b + 48);
     } else {
       uint8_t m[12];
       e = src->read_exact(src->context, m, 12);
@@ -278,7 +290,8 @@ ErrorBlock *read_header(const BmpSource *src, Header *h, BitmapImage *image) {
     h->mask[0] = 0xFF0000, h->mask[1] = 0xFF00, h->mask[2] = 0xFF;
   }
   if (bits == 16 || bits == 32)
-    for (int i = 0; i < 3; i++) h->shift[i] = bitfield_shift(bits, h->mask[i]);
+    for (int i = 0; i < 4; i++) h->shift[i] = bitfield_shift(bits, h->mask[i]);
+  if (h->mask[3] >> h->shift[3] < 255) h->alpha_top = h->mask[3] >> h->shift[3];
 
   int32_t stride = frame_row_stride(h->width, bits);
   if (stride < 0 || (int64_t)stride * h->height > MAX_PIXEL_BYTES)

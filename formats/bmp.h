@@ -1,9 +1,9 @@
 // Reading Windows bitmap files (BMP) into a BitmapImage: the 12-byte core
 // header and the 40- to 124-byte information headers; 1, 2, 4, 8, 16, 24 and
 // 32 bits per pixel; uncompressed rows, 8- and 4-bit run-length encoding and
-// bit-field masks. A 32-bit picture whose header (56 bytes or more) gives an
-// alpha mask keeps its alpha in the top byte of each word, with
-// FRAME_FLAG_ALPHA, unless every alpha is 0 (then it is opaque).
+// bit-field masks. A 32-bit picture whose bit-field header (56 bytes or
+// more) gives an alpha mask keeps its alpha in the words' top byte, with
+// FRAME_FLAG_ALPHA, unless every pixel's alpha is 0 (then it is opaque).
 //
 // Hostile files get a clear error rather than a guess: header sizes other
 // than 12 and 40 to 124, other bit counts, compressions that do not fit the

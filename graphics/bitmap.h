@@ -16,9 +16,9 @@ enum {
 enum {
   FRAME_FLAG_HEIGHT_SIGN = 1,  // selects the sign of the height in the drawing header
   FRAME_FLAG_MASKS = 2,        // the three masks go to the drawing call
-  // The top byte (bits 24-31) of every palette entry (1 to 8 bits) or pixel
-  // word (32 bits) is the alpha: 255 opaque, 0 transparent. Without it the
-  // top byte is 0 and every pixel is opaque.
+  // The top byte of every palette entry (1 to 8 bits) or pixel word (32 bits)
+  // is the alpha, 255 opaque, 0 transparent. Without it the top byte is 0
+  // and every pixel is opaque.
   FRAME_FLAG_ALPHA = 4,
 };
 
@@ -28,7 +28,7 @@ struct BitmapFrame {
   int32_t height;                           // number of rows, always positive in memory
   int32_t x_resolution;                     // dots per inch; 0 when the file gives none
   int32_t y_resolution;                     // dots per inch; 0 when the file gives none
-  int32_t palette[BITMAP_PALETTE_ENTRIES];  // 0x00RRGGBB (0xAARRGGBB with FRAME_FLAG_ALPHA)
+  int32_t palette[BITMAP_PALETTE_ENTRIES];  // 0x00RRGGBB
   int32_t palette_count;                    // entries read from the file
   int32_t flags;                            // FRAME_FLAG_*
   int32_t red_mask;
@@ -37,8 +37,7 @@ struct BitmapFrame {
   int32_t row_stride;  // bytes per stored row, a multiple of 4
   // Owned: a MemBlock of height x row_stride bytes, top row first. For 1, 2,
   // 4 and 8 bits: palette indices packed most significant bits first; 24
-  // bits: blue, green, red bytes; 32 bits: one word 0x00RRGGBB (0xAARRGGBB
-  // with FRAME_FLAG_ALPHA); 16 bits: one
+  // bits: blue, green, red bytes; 32 bits: one word 0x00RRGGBB; 16 bits: one
   // 16-bit value with red in bits 10-14, green 5-9, blue 0-4.
   uint8_t *pixels;
 };

@@ -10,6 +10,7 @@ ZARIR_PACKAGES=(
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 xvfb xauth x11-utils xdotool imagemagick nsis
   googletest libgtest-dev libbenchmark-dev
+  libpng-dev libjpeg62-turbo-dev libgif-dev
   inkscape librsvg2-bin nodejs python3 python3-numpy python3-pil time bc
   fp-utils
 )

@@ -136,6 +136,65 @@ TEST(Cli, InfoShowsWhatImageInfoShows) {
   EXPECT_NE(r.out.find("Colours:          256"), std::string::npos) << r.out;
 }
 
+std::string decode_fixture(const char *name) {
+  return std::string(ZARIR_TESTDATA_DIR) + "/decode/" + name;
+}
+
+// One palette picture saved as BMP, GIF and PNG traces to one path list.
+TEST(Cli, APalettePictureTracesTheSameFromEveryFormat) {
+  CliRun bmp = run({"--format", "pathlist", decode_fixture("ring-8.bmp")});
+  ASSERT_EQ(bmp.status, 0) << bmp.err;
+  EXPECT_NE(bmp.out.find("COLOUR"), std::string::npos) << bmp.out;
+  for (const char *name : {"ring-opaque.gif", "ring-opaque-pal8.png"}) {
+    CliRun r = run({"--format", "pathlist", decode_fixture(name)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == bmp.out) << name << ":\n" << r.out;
+  }
+}
+
+// A picture that cannot be read is reported and leaves no file behind; one
+// of more than 256 colours is reduced and traced.
+TEST(Cli, UnreadablePicturesWriteNothingAndTrueColourOnesAreTraced) {
+  struct Row {
+    const char *name;
+    const char *error;
+  };
+  const Row rows[] = {
+      {"png-truncated.png", "This PNG file cannot be read: the file ends early"},
+      {"jpeg-truncated.jpg", "This JPEG file cannot be read: the file ends early"},
+      {"png-huge.png", "The picture is too large: 100000 x 100000 pixels"},
+      {"png-rgb8.png", nullptr},
+  };
+  for (const Row &row : rows) {
+    std::string input = copy_to_temp(decode_fixture(row.name), std::string("cli-") + row.name);
+    std::string svg = input.substr(0, input.rfind('.')) + ".svg";
+    remove(svg.c_str());
+    CliRun r = run({"--format", "svg", input});
+    if (!row.error) {
+      EXPECT_EQ(r.status, 0) << row.name << ": " << r.err;
+      EXPECT_TRUE(exists(svg)) << svg;
+    } else {
+      EXPECT_EQ(r.status, 1) << row.name;
+      EXPECT_NE(r.err.find("zarir-trace: " + input + ": " + row.error), std::string::npos) << r.err;
+      EXPECT_FALSE(exists(svg)) << svg;
+    }
+    remove(svg.c_str());
+    remove(input.c_str());
+  }
+}
+
+// --info shows the file's own kind beside what was read.
+TEST(Cli, InfoNamesTheFormatAndTheTransparency) {
+  CliRun r = run({"--info", decode_fixture("ring-rgba16.png"), decode_fixture("ring.gif")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  Format:           PNG, 16-bit RGB with alpha\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  Colours:          16 million, some transparent\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  Format:           GIF, 2-bit palette\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  Colours:          4, some transparent\n"), std::string::npos) << r.out;
+}
+
 // Each failing input gets its own line; the others are still done.
 TEST(Cli, FailuresAreReportedPerInput) {
   std::string good = copy_to_temp(image("rose-256.bmp"), "cli-rose.bmp");
@@ -309,7 +368,8 @@ TEST(Cli, TrueColourPicturesAreReducedToTheColoursAsked) {
 TEST(Cli, HalfTransparentPixelsAreReducedToOneTransparentEntry) {
   CliRun r = run({"--info", bmpsuite("q/rgba32-1.bmp")});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("Bits per pixel:   32 with transparency"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Bits per pixel:   32\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("16 million, some transparent\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(", and transparent\n"), std::string::npos) << r.out;
 }
 
