@@ -306,7 +306,10 @@ ErrorBlock *create_main_windows() {
   WindowState state;
   if (ErrorBlock *e3 = window_get_state(app.main, &state)) return e3;
   if (ErrorBlock *e3 = layout_panes_state(&state)) return e3;
+  // The new window takes the keyboard, so the first key typed reaches it.
+  SetForegroundWindow(app.main);
   SetActiveWindow(app.main);
+  SetFocus(app.main);
   return nullptr;
 }
 

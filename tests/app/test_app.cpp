@@ -36,6 +36,8 @@
 
 namespace {
 
+int answer_no(HWND, const char *) { return IDNO; }
+
 // The program as it starts, minus the poll loop: the tests pump instead.
 class AppEnvironment : public testing::Environment {
  public:
@@ -45,6 +47,9 @@ class AppEnvironment : public testing::Environment {
     if (!e) e = app_register_tables();
     if (!e) e = create_main_windows();
     ASSERT_EQ(e, nullptr) << e->text;
+    // Tests open and drop pictures over unsaved tracings: the question is
+    // answered No unless a test asks for more.
+    app_set_question(answer_no);
     testsupport_pump();
   }
 };
@@ -373,9 +378,14 @@ int drawn_pixels(HWND window) {
 int regions_seen = 0, drawn_while_tracing = 0, cancel_at = 0;
 int32_t watch_trace(void *) {
   regions_seen++;
-  // The pane is drawn at most every 40 ms: make sure a drawing falls due.
-  if (regions_seen == 500) Sleep(60);
-  if (regions_seen == 1000) drawn_while_tracing = drawn_pixels(app.vector_pane);
+  // The pane is drawn at most every 40 ms: make sure a drawing falls due,
+  // and look at the pane a while later. The regions are drawn in order as
+  // the fitting threads finish them, some way behind the scan, so the pane
+  // is looked at every 500 regions.
+  if (regions_seen % 500 == 0) {
+    if (drawn_while_tracing == 0) drawn_while_tracing = drawn_pixels(app.vector_pane);
+    Sleep(60);
+  }
   return cancel_at && regions_seen >= cancel_at;
 }
 
@@ -1080,7 +1090,8 @@ TEST(Keys, CommandsAndScrollingFromTheKeyboard) {
   EXPECT_GT(line, 0);
   EXPECT_LT(line, page);
   press(app.bitmap_pane, VK_UP);
-  EXPECT_EQ(scroll_y(app.bitmap_pane), top + page);
+  // Positions go through whole screen pixels: back to within a unit or two.
+  EXPECT_NEAR(scroll_y(app.bitmap_pane), top + page, 2);
   EXPECT_EQ(scroll_y(app.vector_pane), top);  // the other pane stays
   press(app.bitmap_pane, VK_HOME);
   EXPECT_EQ(scroll_y(app.bitmap_pane), top);
@@ -1162,7 +1173,7 @@ TEST(Unsaved, OpeningAnotherPictureAsksFirst) {
   EXPECT_EQ(questions, 1);
   EXPECT_EQ(app.bitmap_width, 40);
   file_dialog_set_runner(nullptr);
-  app_set_question(nullptr);
+  app_set_question(answer_no);
   remove(saved.c_str());
 }
 
