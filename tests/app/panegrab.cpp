@@ -37,14 +37,6 @@ BOOL CALLBACK find_pane(HWND window, LPARAM) {
   return TRUE;
 }
 
-int position(HWND window, int bar) {
-  SCROLLINFO info = {};
-  info.cbSize = sizeof info;
-  info.fMask = SIF_POS;
-  if (!GetScrollInfo(window, bar, &info)) return 0;
-  return info.nPos;
-}
-
 }  // namespace
 
 int main() {
@@ -61,17 +53,14 @@ int main() {
     panes[0] = panes[1];
     panes[1] = t;
   }
-  HDC screen = GetDC(nullptr);
-  int dpi_x = GetDeviceCaps(screen, LOGPIXELSX), dpi_y = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
   for (HWND pane : panes) {
     RECT client;
     GetClientRect(pane, &client);
     POINT corner = {0, 0};
     ClientToScreen(pane, &corner);
-    int h = position(pane, SB_HORZ), v = position(pane, SB_VERT);
-    printf("%ld %ld %ld %ld %d %d %d %d\n", corner.x, corner.y, corner.x + client.right,
-           corner.y + client.bottom, h, v, MulDiv(h, dpi_x, 180), MulDiv(v, dpi_y, 180));
+    LONG style = GetWindowLongA(pane, GWL_STYLE);
+    printf("%ld %ld %ld %ld %d %d\n", corner.x, corner.y, corner.x + client.right,
+           corner.y + client.bottom, (style & WS_HSCROLL) ? 1 : 0, (style & WS_VSCROLL) ? 1 : 0);
   }
   fflush(stdout);
   return 0;

@@ -251,7 +251,7 @@ TEST_F(WriterFixture, ExactMetafileScalesThePictureOntoItsFrame) {
   EXPECT_EQ((uint64_t)ve[0] * 1024 * 50800, (uint64_t)we[0] * 99 * 1920);
   EXPECT_EQ((uint64_t)ve[1] * 512 * 38100, (uint64_t)we[1] * 43 * 1440);
   // Points as in the list, y flipped within the picture's 512 units.
-  size_t move = find(EMFREC_MOVETOEX, viewport);
+  size_t move = find(EMFREC_MOVETOEX, find(EMFREC_BEGINPATH, viewport));
   ASSERT_LT(move, r.size());
   EXPECT_EQ(r[move].params, std::vector<uint32_t>({0, 512}));
   // A run of lines is one polyline, here of one point.
