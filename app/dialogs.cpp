@@ -256,12 +256,19 @@ ErrorBlock *settings_click(HWND window, intptr_t, PointerBlock *pointer) {
   return nullptr;
 }
 ErrorBlock *settings_close(HWND, intptr_t) { return close_window(settings_handlers); }
-ErrorBlock *settings_key(HWND, intptr_t, int32_t, int32_t *code) {
+// Return is OK, as in the Zoom window: a value typed and Return takes it.
+ErrorBlock *settings_key(HWND window, intptr_t, int32_t, int32_t *code) {
   if (*code == KEY_ESCAPE) {
     *code = KEY_CLAIMED;
     return close_window(settings_handlers);
   }
-  if (*code == KEY_RETURN) *code = KEY_CLAIMED;
+  if (*code == KEY_RETURN) {
+    *code = KEY_CLAIMED;
+    bool ok;
+    ErrorBlock *e = settings_apply(window, &ok);
+    if (e || !ok) return e;
+    return close_window(settings_handlers);
+  }
   return nullptr;
 }
 

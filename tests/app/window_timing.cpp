@@ -1,8 +1,8 @@
 // Times Do Zarir in the tracer's window against the engine alone: the same
 // picture traced with the window's live drawing (each region drawn into the
 // vector pane as it is found, then the whole pane redrawn) and with no
-// callbacks at all, both fitting on one thread per processor. Prints one line per run and the medians; used by
-// bench/window-trace.
+// callbacks at all, both fitting on one thread per processor. Prints one line per run and the
+// medians; used by bench/window-trace.
 //
 // Usage: window_timing.exe PICTURE.bmp [RUNS]
 #include <windows.h>
