@@ -57,10 +57,9 @@ int32_t to_units(bool vertical, int32_t px) {
 
 // Moves the pixels shown by (dx, dy) and invalidates the uncovered strip; the
 // drag box is taken off the screen around it so it is not smeared. Whatever
-// waits to be drawn is drawn first, and the strip at once: moving pixels
-// that were never drawn (several steps of one wheel turn, a scroll while the
-// window grows) leaves garbage that the system does not always mark for
-// drawing again.
+// waits to be drawn is drawn first: moving pixels that were never drawn
+// (the steps of one wheel turn, each uncovering a strip) leaves garbage that
+// the system does not always mark for drawing again.
 ErrorBlock *scroll_contents(const WindowRecord *record, HWND window, int dx, int dy) {
   UINT flags = SW_INVALIDATE | SW_ERASE;
   if (!(record->flags & WF_SCROLL_ALONE)) flags |= SW_SCROLLCHILDREN;
@@ -69,7 +68,6 @@ ErrorBlock *scroll_contents(const WindowRecord *record, HWND window, int dx, int
   ErrorBlock *e =
       sys_scroll_window_ex(window, dx, dy, nullptr, nullptr, nullptr, nullptr, flags, nullptr);
   dragbox_toggle(window);
-  UpdateWindow(window);
   return e;
 }
 
@@ -218,6 +216,10 @@ void scroll_bar(HWND window, bool vertical, int32_t code) {
     error_report(e);
     return;
   }
+  // The uncovered strip is drawn at once: the steps of one wheel turn come
+  // one after another with no drawing between them, and pixels the system
+  // moves before they were ever drawn stay garbage.
+  UpdateWindow(window);
   OpenBlock open = {};
   if (ErrorBlock *e = window_get_state(window, &open.state)) {
     error_report(e);
