@@ -43,7 +43,14 @@ extern const FileTypeRow filetype_app_rows[];
 // The tracer's own error numbers, raised by name.
 enum {
   ERR_NO_VECTOR = 517,  // {ENOVECTOR} Save before any trace
+  ERR_NO_HELP = 519,    // no user's guide, or the viewer failed (made, not raised)
 };
+
+// The file type of a saved SVG document (the others are the toolkit's).
+enum { FILETYPE_SVG = 0xAAD };
+
+// The speckle filter's largest size, in pixels, as zarir-trace takes it.
+enum { SPECKLE_MAX_PX = 1000000 };
 
 // Menu command ids of the main window's bar.
 enum {
@@ -66,10 +73,17 @@ struct AppState {
   int32_t picture_height;  // H
   int32_t zoom_numerator;  // the panes show W x n / d by H x n / d
   int32_t zoom_denominator;
-  double error_setting;  // fraction of a pixel
-  int32_t divider;       // the split, in 1/65536 of the main window's width
-  int32_t save_choice;   // the save dialog's current choice
-  bool tracing;          // a trace is running: no other command starts
+  double error_setting;         // fraction of a pixel
+  bool exact_setting;           // trace every pixel in its own colour (zarir-trace --exact)
+  int32_t speckle_setting;      // merge regions of fewer pixels first (--filter-speckle)
+  int32_t divider;              // the split, in 1/65536 of the main window's width
+  int32_t save_choice;          // the save dialog's current choice
+  bool tracing;                 // a trace is running: no other command starts
+  bool vector_exact;            // the vector image came from the exact trace
+  bool unsaved;                 // the vector image has not been saved since the trace
+  char picture_path[MAX_PATH];  // the loaded picture's path, "" with none
+  char status[128];             // what the last trace did, for the title; "" for nothing
+  HWND key_pane;                // the pane the arrow and page keys scroll
   HWND main;
   HWND bitmap_pane;
   HWND vector_pane;
@@ -80,8 +94,21 @@ struct AppState {
 
 extern AppState app;
 
-// Start-up; never returns.
+// Start-up; never returns. A first argument is a picture to open.
 [[noreturn]] void tracer_main(int argc, char **argv);
+
+// The main window's title: the picture's leaf name, the trace's progress or
+// outcome (app.status) and the program's name.
+void app_update_title();
+
+// Asks before an unsaved tracing is thrown away (closing, opening another
+// picture): Yes saves it first, No goes on. *go_on is false for Cancel and
+// for a save that was cancelled or failed (whose error is returned).
+ErrorBlock *app_confirm_discard(HWND owner, bool *go_on);
+
+// The question box (MessageBox, Yes / No / Cancel); tests replace it.
+typedef int (*QuestionFn)(HWND owner, const char *text);
+void app_set_question(QuestionFn question);
 
 // Registers the application's error, template, menu and file-type tables and
 // its interactive help, stopping at the first failure.
@@ -104,8 +131,17 @@ ErrorBlock *load_bitmap(const char *path);
 ErrorBlock *cmd_open_bitmap(HWND owner);
 ErrorBlock *cmd_save_vector(HWND owner);
 ErrorBlock *cmd_do_zarir();
-// Saves the vector image as an Enhanced Metafile recorded for the screen.
-ErrorBlock *save_vector_file(const char *path);
+// Saves the vector image as an Enhanced Metafile recorded for the screen
+// (FILETYPE_EMF) or as an SVG document (FILETYPE_SVG), as zarir-trace writes
+// them with the same settings.
+ErrorBlock *save_vector_file(const char *path, int32_t type = FILETYPE_EMF);
+// The name Save Vector As proposes: the picture's path with the extension of
+// the type ("tracing" with none), into path of size bytes.
+void proposed_save_name(int32_t type, char *path, int32_t size);
+// Reads a number typed in a field: "0.3", "0,3" (the decimal comma many
+// users type) or with the user's own separator, spaces around it allowed.
+// False for anything else.
+bool parse_decimal(const char *text, double *value);
 
 // The Zarir and Help menus' windows.
 ErrorBlock *image_info_open(HWND owner);
@@ -116,8 +152,8 @@ ErrorBlock *cmd_about(HWND owner);
 
 // The zoom of both panes: their work areas follow and they are redrawn.
 ErrorBlock *zoom_set(int32_t numerator, int32_t denominator);
-// Fits the picture's longer side into the narrower pane; nothing without a
-// bitmap or when that side is empty.
+// The largest zoom that shows the whole picture in both panes; nothing
+// without a bitmap or when the picture is empty.
 ErrorBlock *zoom_fit();
 
 // The Escape key ends a running trace; keys typed ahead stay queued. Open to

@@ -1,16 +1,26 @@
 // The menu bar's commands: opening a bitmap (shared with dropped files),
 // tracing it, saving the vector image, and the way out.
+#include <cstdio>
+#include <cstring>
+
 #include "app/app.h"
+#include "engine/exact.h"
+#include "engine/fitpool.h"
+#include "engine/smallregions.h"
 #include "formats/bmp.h"
 #include "formats/emf.h"
+#include "formats/svg.h"
 #include "graphics/units.h"
 #include "services/filetype.h"
 #include "services/help.h"
+#include "services/memblock.h"
+#include "services/text.h"
 #include "toolkit/gadgets/coords.h"
 #include "toolkit/gadgets/filedlg.h"
 #include "toolkit/gadgets/pointer.h"
 #include "toolkit/gadgets/template.h"
 #include "toolkit/gadgets/winops.h"
+#include "toolkit/help.h"
 #include "toolkit/menu.h"
 #include "toolkit/scroll.h"
 #include "toolkit/task.h"
@@ -74,6 +84,16 @@ int32_t undrawn_from = -1;
 uint32_t drawn_at = 0;
 const uint32_t LIVE_DRAW_MS = 40;
 
+// The trace's progress for the title: paths so far, the row of the latest
+// one, when the title was last written.
+struct TraceProgress {
+  int32_t paths;
+  int32_t row_from_top;
+  uint32_t started_at, shown_at;
+};
+TraceProgress progress;
+const uint32_t PROGRESS_SHOW_MS = 200;
+
 void trace_busy_push(void *) {
   busy_push();
   undrawn_from = -1;
@@ -81,11 +101,37 @@ void trace_busy_push(void *) {
 }
 void trace_busy_pop(void *) { busy_pop(); }
 
+// The rows done, as the row of the region just found: its outline starts at
+// its first pixel in scan order, where the scan stood.
+void progress_region(const PathList *list, int32_t first_word) {
+  progress.paths++;
+  PlCursor cursor = {list, first_word};
+  const int32_t *operands = nullptr;
+  for (int32_t op; (op = pl_read(&cursor, &operands)) != PL_END;) {
+    if (op == PL_MOVE) {
+      int32_t y = operands[1] / TRACE_UNITS_PER_PX;
+      progress.row_from_top = app.bitmap_height - 1 - (y < 0 ? 0 : y);
+      break;
+    }
+  }
+  uint32_t now = GetTickCount();
+  if (now - progress.shown_at < PROGRESS_SHOW_MS) return;
+  progress.shown_at = now;
+  int32_t percent = app.bitmap_height > 0
+                        ? (int32_t)((int64_t)progress.row_from_top * 100 / app.bitmap_height)
+                        : 0;
+  if (percent < 0) percent = 0;
+  snprintf(app.status, sizeof app.status, "tracing: %d%% of the rows, %d paths", (int)percent,
+           (int)progress.paths);
+  app_update_title();
+}
+
 // The pane grows as the regions are found, but is drawn at most 25 times a
 // second, each time with every region found since: a screen update for each
 // of thousands of small regions would cost more than the trace itself. The
 // whole pane is redrawn when the trace ends.
 ErrorBlock *trace_draw(void *, const PathList *list, int32_t first_word) {
+  progress_region(list, first_word);
   if (undrawn_from < 0) undrawn_from = first_word;
   uint32_t now = GetTickCount();
   if (now - drawn_at < LIVE_DRAW_MS) return nullptr;
@@ -101,14 +147,41 @@ ErrorBlock *open_callback(const char *path, int32_t, intptr_t, int32_t) {
   return load_bitmap(path);
 }
 
-ErrorBlock *save_choice_emf(int32_t index, int32_t *type, char *, int32_t) {
-  if (index == 0) *type = FILETYPE_EMF;
+// The save dialog's choices: each gives its type and, while the dialog is
+// open, puts its extension on the typed name, so choosing SVG turns
+// "wizard.emf" into "wizard.svg".
+ErrorBlock *save_choice(int32_t type, int32_t *out, char *text, int32_t capacity) {
+  *out = type;
+  if (text && text[0]) {
+    char extension[32];
+    filetype_extension(type, extension, sizeof extension, 0, nullptr);
+    // A name too long for the extension keeps the one it has.
+    if (fs_ext_differs(text, extension)) fs_set_ext(text, capacity, extension);
+  }
   return nullptr;
 }
+ErrorBlock *save_choice_emf(int32_t, int32_t *type, char *text, int32_t capacity) {
+  return save_choice(FILETYPE_EMF, type, text, capacity);
+}
+ErrorBlock *save_choice_svg(int32_t, int32_t *type, char *text, int32_t capacity) {
+  return save_choice(FILETYPE_SVG, type, text, capacity);
+}
+const SaveChoice save_choices[] = {{"Enhanced metafile (*.emf)", save_choice_emf},
+                                   {"SVG document (*.svg)", save_choice_svg}};
+const int32_t SAVE_CHOICE_COUNT = 2;
 
 ErrorBlock *save_callback(const char *path, int32_t type) {
-  if (type != FILETYPE_EMF) return nullptr;
-  return save_vector_file(path);
+  if (type != FILETYPE_EMF && type != FILETYPE_SVG) return nullptr;
+  ErrorBlock *e = save_vector_file(path, type);
+  if (!e) app.unsaved = false;
+  return e;
+}
+
+QuestionFn question = nullptr;
+
+int ask(HWND owner, const char *text) {
+  if (question) return question(owner, text);
+  return MessageBoxA(owner, text, "Zarir", MB_YESNOCANCEL | MB_ICONQUESTION);
 }
 
 // The screen the metafile is recorded for.
@@ -150,10 +223,35 @@ ErrorBlock *app_register_tables() {
   if (ErrorBlock *e = template_register(template_rows, &template_link)) return e;
   if (ErrorBlock *e = menus_register(menu_rows, &menu_link)) return e;
   if (ErrorBlock *e = filetype_register(filetype_app_rows, &filetype_link)) return e;
+  // F1 where no help text applies opens the user's guide, as Help > Help.
+  help_set_fallback(cmd_help);
   return helpfile_load(nullptr, "IntHelp.txt", template_tag_of);
 }
 
 void app_set_cancel_check(CancelCheckFn check) { cancel_check = check; }
+
+void app_set_question(QuestionFn replacement) { question = replacement; }
+
+ErrorBlock *app_confirm_discard(HWND owner, bool *go_on) {
+  *go_on = true;
+  if (!app.doc.vector || !app.unsaved) return nullptr;
+  char text[MAX_PATH + 64];
+  snprintf(text, sizeof text, "Save the tracing of %s first?",
+           app.picture_path[0] ? fs_leaf(app.picture_path) : "the picture");
+  switch (ask(owner, text)) {
+    case IDYES: {
+      ErrorBlock *e = cmd_save_vector(owner);
+      // A cancelled or failed save keeps the tracing and the window.
+      *go_on = !e && !app.unsaved;
+      return e;
+    }
+    case IDNO:
+      return nullptr;
+    default:
+      *go_on = false;
+      return nullptr;
+  }
+}
 
 ErrorBlock *tracer_menu_select(const int32_t *path, HWND window) {
   // The trace owns the picture until it ends; it reads no menu meanwhile,
@@ -168,9 +266,12 @@ ErrorBlock *tracer_menu_select(const int32_t *path, HWND window) {
       return cmd_open_bitmap(window);
     case CMD_SAVE_VECTOR:
       return cmd_save_vector(window);
-    case CMD_EXIT:
-      task_quit(0);
-      return nullptr;
+    case CMD_EXIT: {
+      bool go_on;
+      ErrorBlock *e = app_confirm_discard(window, &go_on);
+      if (go_on) task_quit(0);
+      return e;
+    }
     case CMD_DO_ZARIR:
       return cmd_do_zarir();
     case CMD_IMAGE_INFO:
@@ -189,6 +290,8 @@ ErrorBlock *tracer_menu_select(const int32_t *path, HWND window) {
 
 ErrorBlock *load_bitmap(const char *path) {
   bitmap_free(&app.doc.bitmap);
+  app.picture_path[0] = 0;
+  app.status[0] = 0;
   ErrorBlock *e = bitmap_new(&app.doc.bitmap);
   if (!e) e = bmp_read(path, &app.doc.bitmap);
   if (e) {
@@ -197,8 +300,10 @@ ErrorBlock *load_bitmap(const char *path) {
     bitmap_free(&app.doc.bitmap);
     window_redraw_all(app.vector_pane);
     window_redraw_all(app.bitmap_pane);
+    app_update_title();
     return e;
   }
+  text_copy_bounded(app.picture_path, path, sizeof app.picture_path);
   const BitmapFrame &frame = app.doc.bitmap->image.frame;
   app.bitmap_width = frame.width;
   app.bitmap_height = frame.height;
@@ -206,37 +311,94 @@ ErrorBlock *load_bitmap(const char *path) {
   app.picture_height = picture_side(frame.height, frame.y_resolution, units_screen_dpi_y());
   pl_discard(&app.doc.vector);
   app.doc.vector = nullptr;
+  app.unsaved = false;
   trace_bitmap_loaded(&app.doc);
+  app_update_title();
   return zoom_set(1, 1);
 }
 
 ErrorBlock *cmd_open_bitmap(HWND owner) {
+  bool go_on;
+  if (ErrorBlock *e = app_confirm_discard(owner, &go_on)) return e;
+  if (!go_on) return nullptr;
+  // More picture types are more rows of the group, and of the file-type table.
   static const int32_t types[] = {FILETYPE_BITMAP};
   static const FileGroup groups[] = {{"Bitmap files (*.bmp)", 1, types}};
   char path[MAX_PATH] = "";
   return file_open_dialog(path, groups, 1, open_callback, 0, owner);
 }
 
-ErrorBlock *cmd_save_vector(HWND owner) {
-  if (!app.doc.vector) return error_raise(ERR_NO_VECTOR);
-  static const SaveChoice choices[] = {{"Enhanced metafile (*.emf)", save_choice_emf}};
-  save_choices_set(1, choices, &app.save_choice);
-  char path[MAX_PATH] = "tracing";
-  return file_save_dialog(path, sizeof path, FILETYPE_WMF, save_callback, owner);
+void proposed_save_name(int32_t type, char *path, int32_t size) {
+  text_copy_bounded(path, app.picture_path[0] ? app.picture_path : "tracing", size);
+  char extension[32];
+  filetype_extension(type, extension, sizeof extension, 0, nullptr);
+  if (fs_ext_differs(path, extension) && fs_set_ext(path, size, extension))
+    text_copy_bounded(path, "tracing", size);  // too long for the extension
 }
 
-ErrorBlock *save_vector_file(const char *path) {
+ErrorBlock *cmd_save_vector(HWND owner) {
   if (!app.doc.vector) return error_raise(ERR_NO_VECTOR);
+  save_choices_set(SAVE_CHOICE_COUNT, save_choices, &app.save_choice);
+  int32_t choice =
+      app.save_choice >= 0 && app.save_choice < SAVE_CHOICE_COUNT ? app.save_choice : 0;
+  char path[MAX_PATH];
+  proposed_save_name(choice == 1 ? (int32_t)FILETYPE_SVG : (int32_t)FILETYPE_EMF, path,
+                     sizeof path);
+  return file_save_dialog(path, sizeof path, FILETYPE_EMF, save_callback, owner);
+}
+
+ErrorBlock *save_vector_file(const char *path, int32_t type) {
+  if (!app.doc.vector) return error_raise(ERR_NO_VECTOR);
+  const PathList *list = app.doc.vector;
+  if (type == FILETYPE_SVG)
+    return save_vector_svg(path, list, app.bitmap_width, app.bitmap_height,
+                           app.vector_exact ? SVG_NO_OUTLINE : 0);
   EmfDisplay display = screen_display();
   // Consumers break a path at the end-pixel records a metafile device would
   // record after each line, and draw nothing; the pixels are on the outline
   // anyway.
-  return save_vector_emf(path, app.doc.vector, app.picture_width, app.picture_height, &display,
+  if (app.vector_exact)
+    return save_vector_emf_exact(path, list, app.bitmap_width, app.bitmap_height, app.picture_width,
+                                 app.picture_height, &display, EMF_SKIP_END_PIXELS);
+  return save_vector_emf(path, list, app.picture_width, app.picture_height, &display,
                          EMF_SKIP_END_PIXELS);
 }
 
+namespace {
+
+// The speckle filter works on the picture in place: the trace reads merged
+// pixels, and the pane goes on showing the picture as it was opened.
+struct PixelsKept {
+  uint8_t *saved = nullptr;
+  int64_t bytes = 0;
+};
+
+ErrorBlock *speckle_before(BitmapFrame *frame, PixelsKept *kept) {
+  if (app.speckle_setting <= 1 || frame->bits > 8 || !frame->pixels) return nullptr;
+  kept->bytes = (int64_t)frame->row_stride * frame->height;
+  if (ErrorBlock *e = heap_alloc(&kept->saved, kept->bytes)) return e;
+  memcpy(kept->saved, frame->pixels, (size_t)kept->bytes);
+  ErrorBlock *e = speckle_merge(frame, app.speckle_setting);
+  if (e) {
+    heap_free(&kept->saved);
+    kept->bytes = 0;
+  }
+  return e;
+}
+
+void speckle_after(BitmapFrame *frame, PixelsKept *kept) {
+  if (!kept->saved) return;
+  memcpy(frame->pixels, kept->saved, (size_t)kept->bytes);
+  heap_free(&kept->saved);
+}
+
+}  // namespace
+
 ErrorBlock *cmd_do_zarir() {
   if (app.tracing) return nullptr;
+  // What trace_bitmap refuses is refused before the picture is touched.
+  const BitmapFrame *checked = nullptr;
+  if (ErrorBlock *e = trace_frame(&app.doc, &checked)) return e;
   TraceCallbacks callbacks = {};
   callbacks.busy_push = trace_busy_push;
   callbacks.busy_pop = trace_busy_pop;
@@ -244,9 +406,34 @@ ErrorBlock *cmd_do_zarir() {
   callbacks.invalidate_vector = trace_invalidate;
   callbacks.cancel_requested = trace_cancel_requested;
   TraceSettings settings = {app.error_setting, &callbacks};
+  // The outlines are fitted on every processor while this thread scans and
+  // draws; the path list is the same as on one.
+  settings.threads = fit_pool_cores();
+  BitmapFrame *frame = &app.doc.bitmap->image.frame;
+  PixelsKept kept;
+  if (ErrorBlock *e = speckle_before(frame, &kept)) return e;
   app.tracing = true;
+  progress = TraceProgress{};
+  progress.started_at = progress.shown_at = GetTickCount();
+  snprintf(app.status, sizeof app.status, "tracing");
+  app_update_title();
   int32_t cancelled = 0;
-  ErrorBlock *e = trace_bitmap(&app.doc, &settings, &cancelled);
+  bool exact = app.exact_setting;
+  ErrorBlock *e = exact ? exact_trace(&app.doc, &settings, &cancelled)
+                        : trace_bitmap(&app.doc, &settings, &cancelled);
+  speckle_after(frame, &kept);
   app.tracing = false;
+  app.vector_exact = exact;
+  app.unsaved = app.doc.vector != nullptr;
+  uint32_t ms = GetTickCount() - progress.started_at;
+  if (e)
+    snprintf(app.status, sizeof app.status, "the trace failed");
+  else if (cancelled)
+    snprintf(app.status, sizeof app.status, "stopped by Escape after %d paths, %u.%02u s",
+             (int)progress.paths, (unsigned)(ms / 1000), (unsigned)(ms % 1000 / 10));
+  else
+    snprintf(app.status, sizeof app.status, "done: %d paths in %u.%02u s", (int)progress.paths,
+             (unsigned)(ms / 1000), (unsigned)(ms % 1000 / 10));
+  app_update_title();
   return e;
 }

@@ -4,10 +4,15 @@
 // they are open.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 #include "app/app.h"
 #include "resources/tracer/ids.h"
+#include "services/filetype.h"
+#include "services/reg.h"
+#include "services/stream.h"
 #include "services/text.h"
 #include "toolkit/about.h"
 #include "toolkit/gadgets/template.h"
@@ -19,11 +24,17 @@ namespace {
 
 enum { KEY_RETURN = 13, KEY_ESCAPE = 27, KEY_CLAIMED = -1, FIELD_TEXT = 256 };
 
-// Where the Help command finds the user's guide: the folder the installation
-// wrote into the program's App Paths entry.
-const char HELP_FILE[] =
+// Where the Help command looks for the user's guide first: the folder the
+// installation wrote into the program's App Paths entry.
+const char HELP_FILE_INSTALLED[] =
     "<HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App "
-    "Paths\\DAVivaz.exe\\Path>\\Zarir.chm>";
+    "Paths\\DAVivaz.exe\\Path>\\Zarir.chm";
+const char HELP_FILE_NAME[] = "Zarir.chm";
+
+bool is_file(const char *path) {
+  FileInfo info;
+  return !fs_info(path, &info) && info.kind == FS_KIND_FILE;
+}
 
 // The handlers a window of this file is opened with; closing removes them.
 struct WindowHandlers {
@@ -188,39 +199,76 @@ const WindowHandlers settings_handlers = {&app.settings, settings_click, setting
                                           settings_key,  true,           TEMPLATE_SETTINGS};
 
 ErrorBlock *settings_fill(HWND window) {
-  return gadget_text_setf(window, ID_SETTINGS_ERROR, "%2.2f", app.error_setting);
+  ErrorBlock *e = gadget_text_setf(window, ID_SETTINGS_ERROR, "%2.2f", app.error_setting);
+  ErrorBlock *e2 = gadget_text_setf(window, ID_SETTINGS_SPECKLE, "%d", app.speckle_setting);
+  if (!e) e = e2;
+  CheckDlgButton(window, ID_SETTINGS_EXACT, app.exact_setting ? BST_CHECKED : BST_UNCHECKED);
+  return e;
 }
 
-// The typed error, kept within 0.001 to 10; text that is no number (or not
-// a finite one) leaves the setting as it was.
-ErrorBlock *settings_apply(HWND window) {
+// Shows what is wrong with a field under the fields and selects its text for
+// typing again.
+ErrorBlock *settings_problem(HWND window, int32_t icon, const char *text) {
+  ErrorBlock *e = gadget_text_set(window, ID_SETTINGS_PROBLEM, text);
+  HWND field = GetDlgItem(window, icon);
+  if (field) {
+    SetFocus(field);
+    SendMessageA(field, EM_SETSEL, 0, -1);
+  }
+  return e;
+}
+
+// Reads the fields. The error is kept within 0.001 to 10 (0 becomes 0.001),
+// the speckle size within 0 to SPECKLE_MAX_PX; text that is no number
+// changes nothing and is named in the window, which stays open: *ok false.
+ErrorBlock *settings_apply(HWND window, bool *ok) {
+  *ok = false;
   char text[FIELD_TEXT];
   if (ErrorBlock *e = gadget_text_read(window, ID_SETTINGS_ERROR, text, sizeof text)) return e;
-  float value;
-  if (sscanf(text, "%f", &value) != 1 || !std::isfinite(value)) return nullptr;
-  if (value < 0.001f) value = 0.001f;
-  if (value > 10.0f) value = 10.0f;
-  app.error_setting = value;
+  double error;
+  if (!parse_decimal(text, &error))
+    return settings_problem(window, ID_SETTINGS_ERROR,
+                            "The error must be a number from 0.001 to 10, such as 0.6.");
+  if (ErrorBlock *e = gadget_text_read(window, ID_SETTINGS_SPECKLE, text, sizeof text)) return e;
+  double speckle;
+  if (!parse_decimal(text, &speckle) || speckle != std::floor(speckle) || speckle < 0)
+    return settings_problem(window, ID_SETTINGS_SPECKLE,
+                            "The speck size must be a whole number of pixels, such as 0 or 5.");
+  if (error < 0.001) error = 0.001;
+  if (error > 10) error = 10;
+  // Single precision, as the field has always been read.
+  app.error_setting = (float)error;
+  app.speckle_setting = speckle > SPECKLE_MAX_PX ? SPECKLE_MAX_PX : (int32_t)speckle;
+  app.exact_setting = IsDlgButtonChecked(window, ID_SETTINGS_EXACT) == BST_CHECKED;
+  *ok = true;
   return nullptr;
 }
 
 ErrorBlock *settings_click(HWND window, intptr_t, PointerBlock *pointer) {
   if (pointer->icon == IDOK) {
-    ErrorBlock *e = settings_apply(window);
-    ErrorBlock *e2 = close_window(settings_handlers);
-    return e ? e : e2;
+    bool ok;
+    ErrorBlock *e = settings_apply(window, &ok);
+    if (e || !ok) return e;
+    return close_window(settings_handlers);
   }
   // Cancel leaves the values unchanged, as its help text says.
   if (pointer->icon == IDCANCEL) return close_window(settings_handlers);
   return nullptr;
 }
 ErrorBlock *settings_close(HWND, intptr_t) { return close_window(settings_handlers); }
-ErrorBlock *settings_key(HWND, intptr_t, int32_t, int32_t *code) {
+// Return is OK, as in the Zoom window: a value typed and Return takes it.
+ErrorBlock *settings_key(HWND window, intptr_t, int32_t, int32_t *code) {
   if (*code == KEY_ESCAPE) {
     *code = KEY_CLAIMED;
     return close_window(settings_handlers);
   }
-  if (*code == KEY_RETURN) *code = KEY_CLAIMED;
+  if (*code == KEY_RETURN) {
+    *code = KEY_CLAIMED;
+    bool ok;
+    ErrorBlock *e = settings_apply(window, &ok);
+    if (e || !ok) return e;
+    return close_window(settings_handlers);
+  }
   return nullptr;
 }
 
@@ -238,7 +286,76 @@ ErrorBlock *settings_open(HWND owner) {
   return open_window(TEMPLATE_SETTINGS, owner, settings_handlers, settings_fill, ID_SETTINGS_ERROR);
 }
 
-ErrorBlock *cmd_help(HWND owner) { return help_open_file(owner, HELP_FILE); }
+bool parse_decimal(const char *text, double *value) {
+  // The user's own separator, if it is neither of the two always taken.
+  char separator[8] = "";
+  GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator);
+  char number[FIELD_TEXT];
+  int32_t n = 0;
+  const char *c = text;
+  while (*c == ' ') c++;
+  for (; *c && n < (int32_t)sizeof number - 1; c++) {
+    size_t own = strlen(separator);
+    if (*c == ',') {
+      number[n++] = '.';
+    } else if (own && own < 4 && strncmp(c, separator, own) == 0) {
+      number[n++] = '.';
+      c += own - 1;
+    } else {
+      number[n++] = *c;
+    }
+  }
+  while (n > 0 && number[n - 1] == ' ') n--;
+  number[n] = 0;
+  // Only digits, one point and a leading sign: no exponents, no hex, no
+  // "inf" or "nan", nothing after the number.
+  int32_t digits = 0, points = 0;
+  for (int32_t i = 0; i < n; i++) {
+    char d = number[i];
+    if (d >= '0' && d <= '9')
+      digits++;
+    else if (d == '.')
+      points++;
+    else if (!((d == '-' || d == '+') && i == 0))
+      return false;
+  }
+  if (digits == 0 || points > 1 || digits > 15) return false;
+  *value = strtod(number, nullptr);
+  return true;
+}
+
+ErrorBlock *cmd_help(HWND owner) {
+  // The installed guide first, then the one beside the program (a build
+  // folder, a copy without the setup program).
+  char path[MAX_PATH] = "";
+  char installed[MAX_PATH];
+  if (!fs_expand_path(HELP_FILE_INSTALLED, installed, sizeof installed) && is_file(installed))
+    text_copy_bounded(path, installed, sizeof path);
+  if (!path[0]) {
+    char beside[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, beside, sizeof beside);
+    if (length > 0 && length < sizeof beside) {
+      char *leaf = const_cast<char *>(fs_leaf(beside));
+      if ((size_t)(leaf - beside) + sizeof HELP_FILE_NAME <= sizeof beside) {
+        memcpy(leaf, HELP_FILE_NAME, sizeof HELP_FILE_NAME);
+        if (is_file(beside)) text_copy_bounded(path, beside, sizeof path);
+      }
+    }
+  }
+  if (!path[0])
+    return error_make(ERR_NO_HELP,
+                      "The user's guide (%s) is not installed: it is neither in the program's "
+                      "installation folder nor beside the program.",
+                      HELP_FILE_NAME);
+  // HTML Help takes a window type after ">"; none here.
+  char topic[MAX_PATH + 2];
+  snprintf(topic, sizeof topic, "%s>", path);
+  bool shown = false;
+  if (ErrorBlock *e = help_open_file_shown(owner, topic, &shown)) return e;
+  if (!shown)
+    return error_make(ERR_NO_HELP, "The help viewer could not open the user's guide %.200s.", path);
+  return nullptr;
+}
 
 ErrorBlock *cmd_about(HWND owner) {
   return about_open(owner, ZARIR_VERSION_NUMBER, "(04-February-18)", nullptr);

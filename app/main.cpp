@@ -1,5 +1,6 @@
 // Start-up, the main window, its two panes and the divider between them.
 #include <clocale>
+#include <cstdio>
 
 #include "app/app.h"
 #include "engine/fit.h"
@@ -7,6 +8,7 @@
 #include "graphics/draw.h"
 #include "graphics/units.h"
 #include "services/filetype.h"
+#include "services/text.h"
 #include "toolkit/broadcast.h"
 #include "toolkit/gadgets/coords.h"
 #include "toolkit/gadgets/dragbox.h"
@@ -14,6 +16,7 @@
 #include "toolkit/gadgets/pointer.h"
 #include "toolkit/gadgets/template.h"
 #include "toolkit/gadgets/winops.h"
+#include "toolkit/keys.h"
 #include "toolkit/menu.h"
 #include "toolkit/press.h"
 #include "toolkit/redraw.h"
@@ -29,9 +32,12 @@ ErrorBlock *quit_message(MessageBlock *, int32_t *) {
   ExitProcess(0);
 }
 
-ErrorBlock *close_main(HWND, intptr_t) {
-  task_quit(0);
-  return nullptr;
+ErrorBlock *close_main(HWND window, intptr_t) {
+  if (app.tracing) return nullptr;
+  bool go_on;
+  ErrorBlock *e = app_confirm_discard(window, &go_on);
+  if (go_on) task_quit(0);
+  return e;
 }
 
 // Dropped files: bitmaps are loaded like Open Bitmap, anything else declined.
@@ -41,7 +47,11 @@ ErrorBlock *drop_query(const char *, int32_t type, PointerBlock *, intptr_t, int
   return nullptr;
 }
 
-ErrorBlock *drop_load(const char *path, int32_t, intptr_t, int32_t) { return load_bitmap(path); }
+ErrorBlock *drop_load(const char *path, int32_t, intptr_t, int32_t) {
+  bool go_on;
+  if (ErrorBlock *e = app_confirm_discard(app.main, &go_on)) return e;
+  return go_on ? load_bitmap(path) : nullptr;
+}
 
 ErrorBlock *drop_done(intptr_t) { return nullptr; }
 
@@ -49,6 +59,60 @@ ErrorBlock *register_drops(HWND window) {
   if (ErrorBlock *e = register_drop_query(window, 0, drop_query)) return e;
   if (ErrorBlock *e = register_drop_load(window, 0, drop_load)) return e;
   return register_drop_done(window, 0, drop_done);
+}
+
+// The keys of the main window and its panes. Commands: Ctrl+O, Ctrl+S and
+// Ctrl+T, as the menus show them; the arrow keys, Page Up, Page Down, Home
+// and End scroll the pane that has the focus, or the one last clicked when
+// the main window has it.
+struct KeyCommand {
+  int32_t code;
+  int32_t command;
+};
+const KeyCommand key_commands[] = {
+    {'O' | KEY_VIRTUAL | KEY_CTRL, CMD_OPEN_BITMAP},
+    {'S' | KEY_VIRTUAL | KEY_CTRL, CMD_SAVE_VECTOR},
+    {'T' | KEY_VIRTUAL | KEY_CTRL, CMD_DO_ZARIR},
+};
+struct KeyScroll {
+  int32_t key;
+  UINT message;
+  WPARAM code;
+};
+const KeyScroll key_scrolls[] = {
+    {VK_UP, WM_VSCROLL, SB_LINEUP},    {VK_DOWN, WM_VSCROLL, SB_LINEDOWN},
+    {VK_PRIOR, WM_VSCROLL, SB_PAGEUP}, {VK_NEXT, WM_VSCROLL, SB_PAGEDOWN},
+    {VK_HOME, WM_VSCROLL, SB_TOP},     {VK_END, WM_VSCROLL, SB_BOTTOM},
+    {VK_LEFT, WM_HSCROLL, SB_LINEUP},  {VK_RIGHT, WM_HSCROLL, SB_LINEDOWN},
+};
+
+ErrorBlock *main_key(HWND window, intptr_t, int32_t, int32_t *code) {
+  if (app.tracing) return nullptr;
+  for (const KeyCommand &k : key_commands) {
+    if (*code != k.code) continue;
+    *code = -1;
+    const int32_t path[] = {0, k.command, -1};
+    return tracer_menu_select(path, app.main);
+  }
+  // Plain keys only (Shift allowed): Ctrl and Alt combinations are others'.
+  if (!(*code & KEY_VIRTUAL) || (*code & (KEY_CTRL | KEY_ALT | KEY_WIN))) return nullptr;
+  int32_t key = *code & 0xFFFF;
+  HWND pane = window == app.bitmap_pane || window == app.vector_pane ? window : app.key_pane;
+  if (!pane) pane = app.bitmap_pane;
+  for (const KeyScroll &k : key_scrolls) {
+    if (key != k.key) continue;
+    *code = -1;
+    SendMessageA(pane, k.message, k.code, 0);
+    return nullptr;
+  }
+  return nullptr;
+}
+
+// A click in a pane gives it the keyboard, for the scrolling keys.
+ErrorBlock *pane_click(HWND window, intptr_t, PointerBlock *) {
+  app.key_pane = window;
+  if (GetFocus() != window) SetFocus(window);
+  return nullptr;
 }
 
 // The divider is the main window's own client area between the panes.
@@ -116,6 +180,20 @@ ErrorBlock *vector_loop(RedrawBlock *block, int32_t more, const PathList *list, 
 }
 
 }  // namespace
+
+void app_update_title() {
+  if (!app.main) return;
+  char title[MAX_PATH + 160];
+  const char *name = app.picture_path[0] ? fs_leaf(app.picture_path) : nullptr;
+  if (name && app.status[0])
+    snprintf(title, sizeof title, "%s - %s - Zarir", name, app.status);
+  else if (name)
+    snprintf(title, sizeof title, "%s - Zarir", name);
+  else
+    snprintf(title, sizeof title, "Zarir");
+  // Not through the messages store: a picture's name may hold braces.
+  SetWindowTextA(app.main, title);
+}
 
 void app_reset() {
   app = AppState();
@@ -208,7 +286,10 @@ ErrorBlock *create_main_windows() {
     if (!e) e = window_set_flags(p.pane, WF_NO_MOVE, 0);
     if (!e) e = register_redraw(p.draw, p.pane, 0);
     if (!e) e = register_drops(p.pane);
+    if (!e) e = register_key(main_key, p.pane, 0);
+    if (!e) e = register_click(pane_click, p.pane, 0);
   }
+  app.key_pane = app.bitmap_pane;
   // The panes' help texts: the help file's entries for the windows themselves.
   if (!e) e = register_help(nullptr, app.bitmap_pane, TEMPLATE_BITMAP);
   if (!e) e = register_help(nullptr, app.vector_pane, TEMPLATE_VECTOR);
@@ -218,18 +299,25 @@ ErrorBlock *create_main_windows() {
   if (!e) e = register_drops(app.main);
   if (!e) e = register_click(main_click, app.main, 0);
   if (!e) e = register_cursor(main_cursor, app.main, 0);
+  if (!e) e = register_key(main_key, app.main, 0);
   if (e) return e;
 
   if (ErrorBlock *e3 = window_open_centred(app.main, 0)) return e3;
   WindowState state;
   if (ErrorBlock *e3 = window_get_state(app.main, &state)) return e3;
   if (ErrorBlock *e3 = layout_panes_state(&state)) return e3;
+  // The new window takes the keyboard, so the first key typed reaches it.
+  SetForegroundWindow(app.main);
   SetActiveWindow(app.main);
+  SetFocus(app.main);
   return nullptr;
 }
 
-void tracer_main(int, char **) {
-  setlocale(LC_ALL, ".1252");
+void tracer_main(int argc, char **argv) {
+  // The process's code page is UTF-8 where the system honours the
+  // manifest's setting, so every name a user can give survives; the C
+  // library's conversions follow it.
+  setlocale(LC_ALL, GetACP() == CP_UTF8 ? ".UTF-8" : ".1252");
   app_reset();
   if (ErrorBlock *e = task_init("Zarir", "Zarir", "!Zarir", nullptr, 0, nullptr)) {
     error_report(e);
@@ -247,6 +335,10 @@ void tracer_main(int, char **) {
     service_broadcast(SERVICE_APP_EXIT, 0, 0);
     ExitProcess(0);
   }
+  // "trace.exe PICTURE": the picture given (Open with, a file dropped on the
+  // program's icon) is opened as File > Open would; an error is shown and
+  // the window stays.
+  if (argc > 1 && argv[1] && argv[1][0]) error_report(load_bitmap(argv[1]));
   task_poll_forever();
 }
 

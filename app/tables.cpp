@@ -21,6 +21,7 @@ const FileTypeRow filetype_app_rows[] = {
     {FILETYPE_BITMAP, "bmp", "Bitmap (*.bmp)"},
     {FILETYPE_DATA, nullptr, "Data (*.dat)"},
     {FILETYPE_EMF, "emf", "Enhanced metafile (*.emf)"},
+    {FILETYPE_SVG, "svg", "SVG document (*.svg)"},
     {FILETYPE_WMF, "wmf", "Windows metafile (*.wmf)"},
     {FILETYPE_PLACEABLE_WMF, "wmf", "Placeable metafile (*.wmf)"},
     {FILETYPE_DEFAULT, "dat", "Data (*.dat)"},

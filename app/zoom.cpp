@@ -22,17 +22,28 @@ ErrorBlock *zoom_set(int32_t numerator, int32_t denominator) {
 
 ErrorBlock *zoom_fit() {
   if (!app.doc.bitmap) return nullptr;
-  bool widths = app.picture_height < app.picture_width;
-  int32_t side = widths ? app.picture_width : app.picture_height;
-  if (side <= 0) return nullptr;
-  int32_t extent = 0;
+  int32_t w = app.picture_width, h = app.picture_height;
+  if (w <= 0 || h <= 0) return nullptr;
+  // The whole picture must show in both panes: the smallest of the four
+  // ratios, pane width / W and pane height / H of each pane, as the fraction
+  // extent / side. The panes' whole boxes count: once the picture fits, the
+  // scroll bars go.
+  int32_t extent = 0, side = 1;
   HWND panes[] = {app.vector_pane, app.bitmap_pane};
-  for (int i = 0; i < 2; i++) {
+  for (HWND pane : panes) {
     int32_t box[4];
-    if (ErrorBlock *e = window_outline(panes[i], box)) return e;
-    int32_t length = widths ? box[2] - box[0] : box[3] - box[1];
-    if (i == 0 || length < extent) extent = length;
+    if (ErrorBlock *e = window_outline(pane, box)) return e;
+    const int32_t lengths[2][2] = {{box[2] - box[0], w}, {box[3] - box[1], h}};
+    for (const auto &l : lengths) {
+      if (extent == 0 || (int64_t)l[0] * side < (int64_t)extent * l[1]) {
+        extent = l[0];
+        side = l[1];
+      }
+    }
   }
   if (extent <= 0) return nullptr;
+  // The sizes are rounded to the nearest unit: one unit less keeps the
+  // other side from ending a unit past its pane.
+  if (extent > 1) extent--;
   return zoom_set(extent, side);
 }

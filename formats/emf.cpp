@@ -68,11 +68,32 @@ struct EmfWriter {
   Rect path_box;  // points of the open path
   Rect bounds;    // what was drawn, for the header
   int32_t width, height;
+  // The mapping of the picture's logical units onto the display's pixels:
+  // a logical x is x * view_x / window_x pixels (the same for y).
+  int64_t window_x, window_y, view_x, view_y;
   EmfDisplay display;
   uint32_t flags;  // EMF_SKIP_END_PIXELS
 };
 
 namespace {
+
+// v * num / den rounded down, for any sign; den > 0.
+int32_t scale_down(int64_t v, int64_t num, int64_t den) {
+  int64_t p = v * num;
+  int64_t q = p / den;
+  if (p % den != 0 && p < 0) q--;
+  return (int32_t)q;
+}
+
+// A box of logical units in the display's pixels, as a metafile device keeps
+// the bounds of what was drawn.
+Rect to_device(const EmfWriter *w, const Rect &box) {
+  if (box.right < box.left) return box;
+  return Rect{scale_down(box.left, w->view_x, w->window_x),
+              scale_down(box.top, w->view_y, w->window_y),
+              scale_down(box.right, w->view_x, w->window_x),
+              scale_down(box.bottom, w->view_y, w->window_y)};
+}
 
 void record(EmfWriter *w, uint32_t type, const uint32_t *params, int count) {
   outbuf_put_u32(&w->out, type);
@@ -213,6 +234,7 @@ void emf_curve(void *context, const int32_t points[6]) {
   } else {
     rect_add_point(&box, w->cur_x, w->cur_y);
     for (int i = 0; i < 3; i++) rect_add_point(&box, points[2 * i], points[2 * i + 1]);
+    box = to_device(w, box);
     rect_add(&w->bounds, box);
   }
 
@@ -243,7 +265,7 @@ void emf_end_path(void *context) {
   w->in_path = 0;
   // GDI takes these bounds from the region the path encloses: a path
   // without area gives an empty region, whose box is all zeros.
-  Rect box = w->path_box;
+  Rect box = to_device(w, w->path_box);
   if (box.right >= box.left && (box.right == box.left || box.bottom == box.top))
     box = Rect{0, 0, 0, 0};
   uint32_t p[4] = {(uint32_t)box.left, (uint32_t)box.top, (uint32_t)box.right,
@@ -287,14 +309,27 @@ void emf_picture_size(int32_t width_px, int32_t height_px, int32_t x_dpi, int32_
   *height_units = (h > INT32_MAX || h < INT32_MIN) ? 0 : (int32_t)h;
 }
 
-ErrorBlock *emf_begin(const char *path, int32_t width, int32_t height, EmfWriter **writer,
-                      const char *description, const EmfDisplay *display, uint32_t flags) {
+void emf_frame(int32_t width, int32_t height, int32_t *frame_x, int32_t *frame_y) {
+  // One toolkit unit is 1/180 inch, 2540/180 = 127/9 hundredths of a mm.
+  int64_t x = (int64_t)width * 127 / 9, y = (int64_t)height * 127 / 9;
+  *frame_x = x > INT32_MAX ? INT32_MAX : (int32_t)x;
+  *frame_y = y > INT32_MAX ? INT32_MAX : (int32_t)y;
+}
+
+ErrorBlock *emf_begin(const char *path, int32_t width, int32_t height, int32_t window_x,
+                      int32_t window_y, EmfWriter **writer, const char *description,
+                      const EmfDisplay *display, uint32_t flags) {
   *writer = nullptr;
   size_t path_length = strlen(path);
   if (path_length >= sizeof(((EmfWriter *)nullptr)->path))
     return error_make(ERR_WRITE, "Cannot write %.200s: the path is too long", path);
-  if (display->width_px <= 0 || display->height_px <= 0)
+  if (display->width_px <= 0 || display->height_px <= 0 || display->width_mm <= 0 ||
+      display->height_mm <= 0)
     return error_make(ERR_WRITE, "The reference display has no size");
+  // A picture smaller than one unit (a pixel at a very high resolution)
+  // still gets a mapping.
+  if (window_x < 1) window_x = 1;
+  if (window_y < 1) window_y = 1;
 
   EmfWriter *w = nullptr;
   ErrorBlock *e = heap_alloc(&w, (int64_t)sizeof(EmfWriter));
@@ -302,6 +337,43 @@ ErrorBlock *emf_begin(const char *path, int32_t width, int32_t height, EmfWriter
   memcpy(w->path, path, path_length + 1);
   w->width = width;
   w->height = height;
+  // The picture's size is its own, width / 180 by height / 180 inch, as the
+  // frame in 1/100 mm: players scale the frame onto the place they draw to
+  // (at the display's pixels per mm), so the logical units are mapped onto
+  // the display pixels the frame covers. The frame is rounded down; its
+  // corners are both inside it, so it is frame + 1 hundredths of a mm wide,
+  // (frame + 1) * width_px / (width_mm * 100) display pixels, and the
+  // picture is scaled to fill that exactly, or its far edges would miss the
+  // last pixels by a fraction. When that ratio does not fit 32 bits (a
+  // picture of many thousand pixels), the plain one, a fraction of a pixel
+  // off at the far edge, is used.
+  int32_t frame_x, frame_y;
+  emf_frame(width, height, &frame_x, &frame_y);
+  int64_t exact[4] = {
+      ((int64_t)frame_x + 1) * display->width_px, (int64_t)window_x * display->width_mm * 100,
+      ((int64_t)frame_y + 1) * display->height_px, (int64_t)window_y * display->height_mm * 100};
+  for (int i = 0; i < 4; i += 2) {
+    int64_t g = std::gcd(exact[i], exact[i + 1]);
+    if (g > 0) exact[i] /= g, exact[i + 1] /= g;
+  }
+  bool fits = exact[0] > 0 && exact[2] > 0;
+  for (int64_t v : exact)
+    if (v > INT32_MAX) fits = false;
+  if (fits) {
+    w->view_x = exact[0];
+    w->window_x = exact[1];
+    w->view_y = exact[2];
+    w->window_y = exact[3];
+  } else {
+    w->window_x = window_x;
+    w->window_y = window_y;
+    w->view_x = (int64_t)frame_x * display->width_px / ((int64_t)display->width_mm * 100);
+    w->view_y = (int64_t)frame_y * display->height_px / ((int64_t)display->height_mm * 100);
+    if (w->view_x < 1) w->view_x = 1;
+    if (w->view_y < 1) w->view_y = 1;
+    if (w->view_x > INT32_MAX) w->view_x = INT32_MAX;
+    if (w->view_y > INT32_MAX) w->view_y = INT32_MAX;
+  }
   w->display = *display;
   w->flags = flags;
   w->live_handles = w->max_handles = 1;
@@ -327,10 +399,8 @@ ErrorBlock *emf_begin(const char *path, int32_t width, int32_t height, EmfWriter
   w->records = 1;
   put_header_at(w, 0, EMFREC_HEADER);
   put_header_at(w, 4, HEADER_BYTES + text_bytes);
-  int64_t frame_right = (int64_t)width * display->width_mm * 100 / display->width_px;
-  int64_t frame_bottom = (int64_t)height * display->height_mm * 100 / display->height_px;
-  put_header_at(w, 32, (uint32_t)frame_right);
-  put_header_at(w, 36, (uint32_t)frame_bottom);
+  put_header_at(w, 32, (uint32_t)frame_x);
+  put_header_at(w, 36, (uint32_t)frame_y);
   put_header_at(w, 40, SIGNATURE);
   put_header_at(w, 44, 0x10000);
   put_header_at(w, 60, chars);
@@ -342,7 +412,7 @@ ErrorBlock *emf_begin(const char *path, int32_t width, int32_t height, EmfWriter
   put_header_at(w, 100, (uint32_t)display->width_mm * 1000);
   put_header_at(w, 104, (uint32_t)display->height_mm * 1000);
 
-  // The recording's graphics state maps toolkit units one to one onto
+  // The recording's graphics state maps the caller's units one to one onto
   // logical units, y downward.
   e = gstate_begin_recording(&w->target, &w->state);
   if (e) {
@@ -351,7 +421,9 @@ ErrorBlock *emf_begin(const char *path, int32_t width, int32_t height, EmfWriter
     return e;
   }
 
-  record2(w, EMFREC_SETWINDOWEXTEX, width, height);
+  record1(w, EMFREC_SETMAPMODE, MM_ANISOTROPIC);
+  record2(w, EMFREC_SETWINDOWEXTEX, (int32_t)w->window_x, (int32_t)w->window_y);
+  record2(w, EMFREC_SETVIEWPORTEXTEX, (int32_t)w->view_x, (int32_t)w->view_y);
   record2(w, EMFREC_MOVETOEX, 0, 0);
   record1(w, EMFREC_SETTEXTALIGN, TA_LEFT_TOP);
   *writer = w;
@@ -402,7 +474,8 @@ ErrorBlock *save_vector_emf(const char *path, const PathList *list, int32_t widt
                             const EmfDisplay *display, uint32_t flags) {
   static const char description[] = "Zarir\0";  // application name, empty picture name
   EmfWriter *writer = nullptr;
-  ErrorBlock *e = emf_begin(path, width, height, &writer, description, display, flags);
+  ErrorBlock *e =
+      emf_begin(path, width, height, width, height, &writer, description, display, flags);
   if (e) return e;
   pl_render(0, height, width, -height, list, 0);
   return emf_end(nullptr, writer);
@@ -453,41 +526,12 @@ ErrorBlock *save_vector_emf_exact(const char *path, const PathList *list, int32_
   if (width_px <= 0 || height_px <= 0 || width_px > INT32_MAX / 256 || height_px > INT32_MAX / 256)
     return error_make(ERR_WRITE, "The picture is too large to save");
   EmfWriter *w = nullptr;
-  ErrorBlock *e = emf_begin(path, width, height, &w, description, display, flags | EMF_FILL_ONLY);
-  if (e) return e;
   // One logical unit per 1/256 pixel, the list's own: every point is
-  // written as it is, and the mapping scales the whole picture. Players size
-  // the picture by its frame, in 1/100 mm, which the header rounds down; the
-  // picture is scaled to fill that frame exactly, or its far edges would
-  // miss the last pixels by a fraction. The display's pixel is 2540/96 =
-  // 635/24 hundredths of a mm on the model display. Past about 13000 pixels
-  // the exact ratio no longer fits 32 bits and the plain ratio (a fraction
-  // of a pixel off at the far edge) is used.
+  // written as it is, and the mapping scales the whole picture.
   const int32_t height_units = height_px * 256;
-  int64_t frame_x = (int64_t)width * display->width_mm * 100 / display->width_px;
-  int64_t frame_y = (int64_t)height * display->height_mm * 100 / display->height_px;
-  int64_t window_x = (int64_t)width_px * 256, window_y = (int64_t)height_units;
-  int64_t view_x = width, view_y = height;
-  // The frame's corners are both inside it: it is frame + 1 hundredths of
-  // a mm wide, (frame + 1) * width_px / (width_mm * 100) display pixels.
-  int64_t exact[4] = {(frame_x + 1) * display->width_px, window_x * display->width_mm * 100,
-                      (frame_y + 1) * display->height_px, window_y * display->height_mm * 100};
-  for (int i = 0; i < 4; i += 2) {
-    int64_t g = std::gcd(exact[i], exact[i + 1]);
-    if (g > 0) exact[i] /= g, exact[i + 1] /= g;
-  }
-  bool fits = exact[0] > 0 && exact[2] > 0;
-  for (int64_t v : exact)
-    if (v > INT32_MAX) fits = false;
-  if (fits) {
-    view_x = exact[0];
-    window_x = exact[1];
-    view_y = exact[2];
-    window_y = exact[3];
-  }
-  record1(w, EMFREC_SETMAPMODE, MM_ANISOTROPIC);
-  record2(w, EMFREC_SETWINDOWEXTEX, (int32_t)window_x, (int32_t)window_y);
-  record2(w, EMFREC_SETVIEWPORTEXTEX, (int32_t)view_x, (int32_t)view_y);
+  ErrorBlock *e = emf_begin(path, width, height, width_px * 256, height_units, &w, description,
+                            display, flags | EMF_FILL_ONLY);
+  if (e) return e;
   emf_colour(w, 0);
   emf_fill_mode(w, RENDER_FILL_WINDING);
   // Runs of lines go out as polylines: a staircase of pixel edges is most
@@ -537,6 +581,6 @@ ErrorBlock *save_vector_emf_exact(const char *path, const PathList *list, int32_
   emf_polyline(w, run, run_count);
   // The header's bounds are in the display's pixels: the whole picture,
   // which the exact trace covers.
-  w->bounds = Rect{0, 0, width - 1, height - 1};
+  w->bounds = to_device(w, Rect{0, 0, width_px * 256 - 1, height_units - 1});
   return emf_end(nullptr, w);
 }

@@ -10,9 +10,9 @@
 #include "engine/pathlist.h"
 #include "services/error.h"
 
-// The reference display a metafile is recorded for: it sets the picture
-// frame (a logical unit is one of its pixels), the sizes in the header, and
-// the resolution that stands in for a bitmap without one.
+// The reference display a metafile is recorded for: it sets the sizes in the
+// header, the display pixels the picture's frame is mapped onto, and the
+// resolution that stands in for a bitmap without one.
 struct EmfDisplay {
   int32_t width_px;   // HORZRES
   int32_t height_px;  // VERTRES
@@ -24,8 +24,8 @@ struct EmfDisplay {
 
 // Exactly 96 dpi everywhere: 1920 x 1440 pixels on 508 x 381 mm. The
 // command-line tracer records for this display so that its files are the same
-// on every platform, and consumers that honour the header draw one logical
-// unit as one pixel.
+// on every platform; consumers that honour the header draw the picture at its
+// own size (a 96 dpi bitmap pixel for pixel).
 extern const EmfDisplay emf_model_display;
 
 // A bitmap's size in toolkit units (1/180 inch): width x 180 / x dpi and
@@ -47,20 +47,30 @@ enum {
   EMF_FILL_ONLY = 2,
 };
 
-// Starts a recording of width x height logical units for the display. The
-// description is the application name, a NUL and the picture name (both may
-// be empty). On success *writer is the recording, made the current graphics
-// state's drawing target; on error it is null and nothing is left open.
-ErrorBlock *emf_begin(const char *path, int32_t width, int32_t height, EmfWriter **writer,
-                      const char *description, const EmfDisplay *display, uint32_t flags);
+// The picture frame of a picture of width x height toolkit units, in the
+// header's 1/100 mm: width / 180 inch across, rounded down.
+void emf_frame(int32_t width, int32_t height, int32_t *frame_x, int32_t *frame_y);
+
+// Starts a recording of a picture of width x height toolkit units (its frame,
+// emf_frame) for the display, drawn in window_x x window_y logical units,
+// which a mapping (MM_ANISOTROPIC) scales onto the display pixels the frame
+// covers. The description is the application name, a NUL and the picture
+// name (both may be empty). On success *writer is the recording, made the
+// current graphics state's drawing target; on error it is null and nothing
+// is left open.
+ErrorBlock *emf_begin(const char *path, int32_t width, int32_t height, int32_t window_x,
+                      int32_t window_y, EmfWriter **writer, const char *description,
+                      const EmfDisplay *display, uint32_t flags);
 // Releases the recording's pens and brushes, ends the file and puts it in
 // place at the path given to emf_begin (an earlier file there is replaced
 // only once the new one is complete). Always frees the writer. Returns the
 // earlier error when one is given, else the first error of its own.
 ErrorBlock *emf_end(ErrorBlock *earlier, EmfWriter *writer);
 
-// Records the whole path list onto the picture (0, 0)-(width, height), top
-// edge at y = 0, and saves it as path. flags: 0 or EMF_SKIP_END_PIXELS.
+// Records the whole path list onto the picture (0, 0)-(width, height) in
+// toolkit units, top edge at y = 0, and saves it as path: the logical units
+// are the toolkit units, the frame is the picture's size (width / 180 inch).
+// flags: 0 or EMF_SKIP_END_PIXELS.
 ErrorBlock *save_vector_emf(const char *path, const PathList *list, int32_t width, int32_t height,
                             const EmfDisplay *display, uint32_t flags);
 

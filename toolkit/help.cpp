@@ -25,6 +25,19 @@ struct HtmlHelpState {
 HtmlHelpState html_help = {nullptr, nullptr, nullptr};
 
 bool click_mode = false;
+HelpFallbackFn fallback = nullptr;
+
+// The help text for the window or its control (-1 for the window itself),
+// null when none applies.
+ErrorBlock *find_text(HWND window, int32_t control, const char **text) {
+  *text = nullptr;
+  int32_t at = handler_find(EV_HELP, HANDLER_ANY, reinterpret_cast<intptr_t>(window), HANDLER_ANY);
+  if (at < 0) return nullptr;
+  HandlerEntry entry = *handler_entry(at);
+  if (entry.handler) return handler_as<EV_HELP>(entry)(window, entry.user, control, text);
+  *text = help_lookup(static_cast<int32_t>(entry.user), control);
+  return nullptr;
+}
 
 // HTML Help's entry point, loaded on first use and kept for the run.
 ErrorBlock *html_help_entry(HtmlHelpFn *entry) {
@@ -101,15 +114,8 @@ ErrorBlock *click_for_help(intptr_t, intptr_t, HWND, MOUSEHOOKSTRUCT *, int32_t 
 }  // namespace
 
 ErrorBlock *help_request(HWND window, int32_t control, HWND control_window) {
-  int32_t at = handler_find(EV_HELP, HANDLER_ANY, reinterpret_cast<intptr_t>(window), HANDLER_ANY);
-  if (at < 0) return nullptr;
-  HandlerEntry entry = *handler_entry(at);
   const char *text = nullptr;
-  if (entry.handler) {
-    if (ErrorBlock *e = handler_as<EV_HELP>(entry)(window, entry.user, control, &text)) return e;
-  } else {
-    text = help_lookup(static_cast<int32_t>(entry.user), control);
-  }
+  if (ErrorBlock *e = find_text(window, control, &text)) return e;
   if (!text) return nullptr;
   POINT corner = {0, 0};
   ClientToScreen(control_window ? control_window : window, &corner);
@@ -148,13 +154,21 @@ ErrorBlock *help_click_mode(HWND window) {
 bool help_click_mode_on() { return click_mode; }
 
 ErrorBlock *help_open_file(HWND window, const char *path) {
+  bool shown;
+  return help_open_file_shown(window, path, &shown);
+}
+
+ErrorBlock *help_open_file_shown(HWND window, const char *path, bool *shown) {
+  *shown = false;
   char expanded[PATH_BYTES];
   if (ErrorBlock *e = fs_expand_path(path, expanded, sizeof expanded)) return e;
   HtmlHelpFn entry;
   if (ErrorBlock *e = html_help_entry(&entry)) return e;
-  entry(window, expanded, HH_DISPLAY_TOPIC, 0);
+  *shown = entry(window, expanded, HH_DISPLAY_TOPIC, 0) != nullptr;
   return nullptr;
 }
+
+void help_set_fallback(HelpFallbackFn replacement) { fallback = replacement; }
 
 void help_message(HWND window, const HELPINFO *info) {
   if (GetKeyState(VK_F1) < 0) {
@@ -164,12 +178,23 @@ void help_message(HWND window, const HELPINFO *info) {
       return;
     }
   }
-  if (info->iContextType == HELPINFO_MENUITEM) return;
   HWND item = static_cast<HWND>(info->hItemHandle);
-  if (item == window)
-    error_report(help_request(window, -1, nullptr));
-  else
-    error_report(help_request(window, info->iCtrlId, item));
+  int32_t control = item == window ? -1 : info->iCtrlId;
+  // F1 where no help text applies (also on a menu) opens the fallback, the
+  // user's guide, rather than doing nothing.
+  const char *text = nullptr;
+  if (info->iContextType != HELPINFO_MENUITEM) {
+    ErrorBlock *e = find_text(window, control, &text);
+    if (e) {
+      error_report(e);
+      return;
+    }
+  }
+  if (!text) {
+    if (fallback) error_report(fallback(window));
+    return;
+  }
+  error_report(help_request(window, control, item == window ? nullptr : item));
 }
 
 intptr_t help_context_menu(HWND window, HWND clicked, LPARAM position) {

@@ -43,6 +43,13 @@ bool help_click_mode_on();
 // expanded first) with HTML Help. The error of the expansion or of loading
 // HTML Help.
 ErrorBlock *help_open_file(HWND window, const char *path);
+// The same, and *shown tells whether the viewer opened a window for it.
+ErrorBlock *help_open_file_shown(HWND window, const char *path, bool *shown);
+
+// What F1 does where no help text applies (the window has no help entry, or
+// none for the control): typically open the user's guide. Null: nothing.
+typedef ErrorBlock *(*HelpFallbackFn)(HWND window);
+void help_set_fallback(HelpFallbackFn fallback);
 
 // The window procedure's rows: WM_HELP (info from lParam) and WM_CONTEXTMENU
 // (the window clicked and the screen position). help_context_menu answers the

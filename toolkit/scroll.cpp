@@ -56,10 +56,14 @@ int32_t to_units(bool vertical, int32_t px) {
 }
 
 // Moves the pixels shown by (dx, dy) and invalidates the uncovered strip; the
-// drag box is taken off the screen around it so it is not smeared.
+// drag box is taken off the screen around it so it is not smeared. Whatever
+// waits to be drawn is drawn first: moving pixels that were never drawn
+// (the steps of one wheel turn, each uncovering a strip) leaves garbage that
+// the system does not always mark for drawing again.
 ErrorBlock *scroll_contents(const WindowRecord *record, HWND window, int dx, int dy) {
   UINT flags = SW_INVALIDATE | SW_ERASE;
   if (!(record->flags & WF_SCROLL_ALONE)) flags |= SW_SCROLLCHILDREN;
+  UpdateWindow(window);
   dragbox_toggle(window);
   ErrorBlock *e =
       sys_scroll_window_ex(window, dx, dy, nullptr, nullptr, nullptr, nullptr, flags, nullptr);
@@ -160,6 +164,10 @@ ErrorBlock *scroll_resync(HWND window, int32_t *busy) {
   } while (resync_depth != 1 && ++passes < 8);
   if (!e && record && moved_y) e = scroll_by(record, window, true, moved_y);
   if (!e && record && moved_x) e = scroll_by(record, window, false, moved_x);
+  // The window changed size while its pixels moved: what the system kept
+  // of its old area cannot be trusted at the new offsets, so all of it is
+  // drawn again.
+  if (!e && record && (moved_x || moved_y)) InvalidateRect(window, nullptr, TRUE);
   resync_depth = 0;
   return e;
 }
@@ -208,6 +216,10 @@ void scroll_bar(HWND window, bool vertical, int32_t code) {
     error_report(e);
     return;
   }
+  // The uncovered strip is drawn at once: the steps of one wheel turn come
+  // one after another with no drawing between them, and pixels the system
+  // moves before they were ever drawn stay garbage.
+  UpdateWindow(window);
   OpenBlock open = {};
   if (ErrorBlock *e = window_get_state(window, &open.state)) {
     error_report(e);

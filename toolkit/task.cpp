@@ -145,5 +145,17 @@ void error_box(const ErrorBlock *error, bool warning) {
   if (error->number == ERR_REPORT_SILENT) return;
   const char *caption = task.error_title ? task.error_title : task.name;
   UINT style = MB_TASKMODAL | MB_OK | (warning ? MB_ICONEXCLAMATION : MB_ICONHAND);
-  MessageBoxA(nullptr, error->text, caption, style);
+  // The box is owned by the window that was active, so that the system gives
+  // that window the activation back when the box closes (a box of no window
+  // leaves none active: the keyboard reaches nothing until a click); every
+  // window of the program still waits for it. Its focused control gets the
+  // keyboard back.
+  HWND active = GetActiveWindow();
+  HWND focus = GetFocus();
+  MessageBoxA(active, error->text, caption, style);
+  if (active && IsWindow(active) && IsWindowEnabled(active)) {
+    if (GetActiveWindow() != active) SetActiveWindow(active);
+    if (focus && IsWindow(focus) && IsWindowVisible(focus) && GetAncestor(focus, GA_ROOT) == active)
+      SetFocus(focus);
+  }
 }

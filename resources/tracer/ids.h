@@ -22,6 +22,9 @@
 
 // Settings.
 #define ID_SETTINGS_ERROR 1010
+#define ID_SETTINGS_EXACT 1030
+#define ID_SETTINGS_SPECKLE 1031
+#define ID_SETTINGS_PROBLEM 1032
 
 // The About box.
 #define ID_ABOUT_WEB 1000

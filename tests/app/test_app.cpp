@@ -14,7 +14,11 @@
 #include <vector>
 
 #include "app/app.h"
+#include "engine/exact.h"
 #include "engine/pathlist.h"
+#include "engine/smallregions.h"
+#include "formats/bmp.h"
+#include "formats/svg.h"
 #include "graphics/units.h"
 #include "resources/tracer/ids.h"
 #include "services/filetype.h"
@@ -25,11 +29,14 @@
 #include "toolkit/gadgets/filedlg.h"
 #include "toolkit/gadgets/template.h"
 #include "toolkit/gadgets/winops.h"
+#include "toolkit/help.h"
 #include "toolkit/keys.h"
 #include "toolkit/scroll.h"
 #include "toolkit/task.h"
 
 namespace {
+
+int answer_no(HWND, const char *) { return IDNO; }
 
 // The program as it starts, minus the poll loop: the tests pump instead.
 class AppEnvironment : public testing::Environment {
@@ -40,6 +47,9 @@ class AppEnvironment : public testing::Environment {
     if (!e) e = app_register_tables();
     if (!e) e = create_main_windows();
     ASSERT_EQ(e, nullptr) << e->text;
+    // Tests open and drop pictures over unsaved tracings: the question is
+    // answered No unless a test asks for more.
+    app_set_question(answer_no);
     testsupport_pump();
   }
 };
@@ -140,8 +150,11 @@ TEST(FileDialogs, InitialFolderIsThePathBeforeItsLeaf) {
 const char *typed_name = nullptr;
 OPENFILENAMEA seen_dialog;
 std::string seen_filter;
+std::string seen_name, seen_folder;
 BOOL answer(OPENFILENAMEA *dialog, bool) {
   seen_dialog = *dialog;
+  seen_name = dialog->lpstrFile ? dialog->lpstrFile : "";
+  seen_folder = dialog->lpstrInitialDir ? dialog->lpstrInitialDir : "";
   seen_filter = filter_text(dialog->lpstrFilter, 512);
   if (!typed_name) return FALSE;
   lstrcpynA(dialog->lpstrFile, typed_name, dialog->nMaxFile);
@@ -365,9 +378,14 @@ int drawn_pixels(HWND window) {
 int regions_seen = 0, drawn_while_tracing = 0, cancel_at = 0;
 int32_t watch_trace(void *) {
   regions_seen++;
-  // The pane is drawn at most every 40 ms: make sure a drawing falls due.
-  if (regions_seen == 500) Sleep(60);
-  if (regions_seen == 1000) drawn_while_tracing = drawn_pixels(app.vector_pane);
+  // The pane is drawn at most every 40 ms: make sure a drawing falls due,
+  // and look at the pane a while later. The regions are drawn in order as
+  // the fitting threads finish them, some way behind the scan, so the pane
+  // is looked at every 500 regions.
+  if (regions_seen % 500 == 0) {
+    if (drawn_while_tracing == 0) drawn_while_tracing = drawn_pixels(app.vector_pane);
+    Sleep(60);
+  }
   return cancel_at && regions_seen >= cancel_at;
 }
 
@@ -642,6 +660,23 @@ int32_t pane_extent_x(HWND pane) {
   return record ? record->extent_x1 - record->extent_x0 : -1;
 }
 
+// After a fit: the picture at the zoom is no larger than either pane's box
+// in either direction, and one unit more would not fit one of them.
+void expect_whole_picture_fits() {
+  int32_t n = app.zoom_numerator, d = app.zoom_denominator;
+  int32_t slack = INT32_MAX;
+  for (HWND pane : {app.bitmap_pane, app.vector_pane}) {
+    int32_t box[4];
+    ASSERT_EQ(window_outline(pane, box), nullptr);
+    int32_t room_x = box[2] - box[0] - muldiv(app.picture_width, n, d);
+    int32_t room_y = box[3] - box[1] - muldiv(app.picture_height, n, d);
+    EXPECT_GE(room_x, 0) << "wider than its pane";
+    EXPECT_GE(room_y, 0) << "taller than its pane";
+    slack = std::min(slack, std::min(room_x, room_y));
+  }
+  EXPECT_LE(slack, 2) << "not the largest zoom that fits";
+}
+
 TEST(Zoom, ButtonsAndTheCustomFieldSetBothPanes) {
   std::string vga = write_bmp("zarir-zoom.bmp", 640, 480, 0);
   ASSERT_EQ(load_bitmap(vga.c_str()), nullptr);
@@ -678,14 +713,9 @@ TEST(Zoom, ButtonsAndTheCustomFieldSetBothPanes) {
     EXPECT_EQ(app.zoom_numerator * 100 / app.zoom_denominator, c.percent) << c.typed;
     EXPECT_NE(app.zoom, nullptr);  // OK leaves it open
   }
-  // Fit: a wide picture fits the narrower pane's width.
+  // Fit: the whole picture shows in both panes.
   click_control(zoom, ID_ZOOM_FIT);
-  int32_t box_v[4], box_b[4];
-  window_outline(app.vector_pane, box_v);
-  window_outline(app.bitmap_pane, box_b);
-  int32_t narrower = std::min(box_v[2] - box_v[0], box_b[2] - box_b[0]);
-  EXPECT_EQ(app.zoom_numerator, narrower);
-  EXPECT_EQ(app.zoom_denominator, app.picture_width);
+  expect_whole_picture_fits();
   // Opening it again: the same window.
   ASSERT_EQ(zoom_open(app.main), nullptr);
   EXPECT_EQ(app.zoom, zoom);
@@ -697,10 +727,29 @@ TEST(Zoom, ButtonsAndTheCustomFieldSetBothPanes) {
   std::string tall = write_bmp("zarir-tall.bmp", 100, 900, 0);
   ASSERT_EQ(load_bitmap(tall.c_str()), nullptr);
   ASSERT_EQ(zoom_fit(), nullptr);
-  window_outline(app.vector_pane, box_v);
-  window_outline(app.bitmap_pane, box_b);
-  EXPECT_EQ(app.zoom_numerator, std::min(box_v[3] - box_v[1], box_b[3] - box_b[1]));
-  EXPECT_EQ(app.zoom_denominator, app.picture_height);
+  expect_whole_picture_fits();
+}
+
+// A square picture in panes taller than wide, the window of a first start:
+// the width decides, and no scroll bar is left.
+TEST(Zoom, FitShowsTheWholePictureWithoutScrollBars) {
+  app.divider = 32768;
+  SetWindowPos(app.main, HWND_TOP, 60, 60, 700, 460, SWP_SHOWWINDOW);
+  std::string square = write_bmp("zarir-square.bmp", 2000, 2000, 0, 100);
+  ASSERT_EQ(load_bitmap(square.c_str()), nullptr);
+  testsupport_pump();
+  ASSERT_EQ(zoom_fit(), nullptr);
+  testsupport_pump();
+  expect_whole_picture_fits();
+  for (HWND pane : {app.bitmap_pane, app.vector_pane}) {
+    SCROLLBARINFO bar = {};
+    bar.cbSize = sizeof bar;
+    for (LONG which : {OBJID_HSCROLL, OBJID_VSCROLL}) {
+      GetScrollBarInfo(pane, which, &bar);
+      EXPECT_TRUE(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE) << "a scroll bar is left";
+    }
+  }
+  ASSERT_EQ(zoom_set(1, 1), nullptr);
 }
 
 TEST(Settings, TheErrorIsKeptWithinItsRangeAndCancelChangesNothing) {
@@ -708,19 +757,38 @@ TEST(Settings, TheErrorIsKeptWithinItsRangeAndCancelChangesNothing) {
     const char *typed;
     int32_t button;
     double expected;
+    bool closes;  // false: the window names the problem and stays open
   };
-  const Row rows[] = {{"0", IDOK, 0.001},      {"25", IDOK, 10.0}, {"1.5", IDOK, 1.5},
-                      {"abc", IDOK, 1.5},      {"nan", IDOK, 1.5}, {"inf", IDOK, 1.5},
-                      {"0.25", IDCANCEL, 1.5}, {"2", IDOK, 2.0}};
+  const Row rows[] = {
+      {"0", IDOK, 0.001, true},    {"25", IDOK, 10.0, true},      {"1.5", IDOK, 1.5, true},
+      {"abc", IDOK, 1.5, false},   {"nan", IDOK, 1.5, false},     {"inf", IDOK, 1.5, false},
+      {"1e1", IDOK, 1.5, false},   {"0,3", IDOK, 0.3, true},      {" 0.7 ", IDOK, 0.7, true},
+      {"1.2.3", IDOK, 0.7, false}, {"0.25", IDCANCEL, 0.7, true}, {"2", IDOK, 2.0, true}};
   app.error_setting = 0.6;
   for (const Row &row : rows) {
     ASSERT_EQ(settings_open(app.main), nullptr);
     HWND settings = app.settings;
     EXPECT_FALSE(IsWindowEnabled(app.main));
+    EXPECT_EQ(field(settings, ID_SETTINGS_PROBLEM), "");
     gadget_text_set(settings, ID_SETTINGS_ERROR, row.typed);
     click_control(settings, row.button);
-    EXPECT_EQ(app.settings, nullptr) << row.typed;
     EXPECT_NEAR(app.error_setting, row.expected, 1e-6) << row.typed;
+    if (row.closes) {
+      EXPECT_EQ(app.settings, nullptr) << row.typed;
+    } else {
+      ASSERT_EQ(app.settings, settings) << row.typed;
+      EXPECT_EQ(field(settings, ID_SETTINGS_PROBLEM),
+                "The error must be a number from 0.001 to 10, such as 0.6.")
+          << row.typed;
+      // The field has the keyboard, its text selected for typing again.
+      EXPECT_EQ(GetFocus(), GetDlgItem(settings, ID_SETTINGS_ERROR));
+      DWORD start = 1, end = 0;
+      SendMessageA(GetFocus(), EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
+      EXPECT_EQ(start, 0u);
+      EXPECT_EQ(end, (DWORD)strlen(row.typed));
+      click_control(settings, IDCANCEL);
+      EXPECT_EQ(app.settings, nullptr);
+    }
     EXPECT_TRUE(IsWindowEnabled(app.main));
   }
   ASSERT_EQ(settings_open(app.main), nullptr);
@@ -803,6 +871,350 @@ TEST(Zoom, AtFourHundredPercentBothPanesShowEachPixelAsABlock) {
   EXPECT_NEAR(right, 159, 4);
   EXPECT_NEAR(bottom, 127, 4);
   ASSERT_EQ(zoom_set(1, 1), nullptr);
+}
+
+// ---------------------------------------------------------------- saving
+
+std::vector<uint8_t> file_bytes(const std::string &path) {
+  std::vector<uint8_t> bytes;
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  for (int c; (c = fgetc(f)) != EOF;) bytes.push_back((uint8_t)c);
+  fclose(f);
+  return bytes;
+}
+
+std::string window_title(HWND window) {
+  char text[512] = "";
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+class SaveVectorAs : public testing::Test {
+ protected:
+  void SetUp() override {
+    file_dialog_set_runner(answer);
+    picture = write_bmp("zarir-named.bmp", 48, 40, 0);
+    ASSERT_EQ(load_bitmap(picture.c_str()), nullptr);
+    ASSERT_EQ(cmd_do_zarir(), nullptr);
+    app.save_choice = 0;
+  }
+  void TearDown() override {
+    file_dialog_set_runner(nullptr);
+    typed_name = nullptr;
+  }
+  std::string picture;
+};
+
+TEST_F(SaveVectorAs, ProposesThePicturesOwnNameWithTheTypesExtension) {
+  typed_name = nullptr;  // cancelled
+  ASSERT_EQ(cmd_save_vector(app.main), nullptr);
+  EXPECT_EQ(seen_name, "zarir-named.emf");
+  EXPECT_EQ(seen_folder + "\\zarir-named.bmp", picture);
+  EXPECT_EQ(seen_filter, raw("Enhanced metafile (*.emf)\0*.emf\0SVG document (*.svg)\0*.svg\0\0"));
+  EXPECT_TRUE(app.unsaved);
+  // The type last chosen is offered again, with its extension.
+  app.save_choice = 1;
+  ASSERT_EQ(cmd_save_vector(app.main), nullptr);
+  EXPECT_EQ(seen_name, "zarir-named.svg");
+  EXPECT_EQ(seen_dialog.nFilterIndex, 2u);
+}
+
+// The extension typed picks the type, whatever the list shows; the files
+// are what zarir-trace writes for the same settings.
+TEST_F(SaveVectorAs, ATypedExtensionPicksTheTypeAndTheBytesAreTheEngines) {
+  std::string svg = temp_path("zarir-typed.svg"), emf = temp_path("zarir-typed.emf");
+  remove(svg.c_str());
+  remove(emf.c_str());
+  typed_name = svg.c_str();
+  ASSERT_EQ(cmd_save_vector(app.main), nullptr);
+  EXPECT_EQ(app.save_choice, 1);
+  EXPECT_FALSE(app.unsaved);
+  std::string direct = temp_path("zarir-direct.svg");
+  ASSERT_EQ(save_vector_svg(direct.c_str(), app.doc.vector, 48, 40, 0), nullptr);
+  std::vector<uint8_t> saved = file_bytes(svg);
+  ASSERT_FALSE(saved.empty());
+  EXPECT_EQ(saved, file_bytes(direct));
+
+  // A bare name gets the chosen type's extension: SVG is chosen now.
+  std::string bare = temp_path("zarir-bare");
+  typed_name = bare.c_str();
+  ASSERT_EQ(cmd_save_vector(app.main), nullptr);
+  EXPECT_FALSE(file_bytes(bare + ".svg").empty());
+  // ".emf" typed goes back to the metafile.
+  typed_name = emf.c_str();
+  ASSERT_EQ(cmd_save_vector(app.main), nullptr);
+  EXPECT_EQ(app.save_choice, 0);
+  std::vector<uint8_t> metafile = file_bytes(emf);
+  ASSERT_GT(metafile.size(), 108u);
+  EXPECT_EQ(memcmp(metafile.data() + 40, " EMF", 4), 0);
+  for (const std::string &f : {svg, emf, direct, bare + ".svg"}) remove(f.c_str());
+}
+
+// ---------------------------------------------------------------- the title
+
+TEST(Title, NamesThePictureAndWhatTheTraceDid) {
+  ASSERT_NE(app.main, nullptr);
+  std::string path = write_bmp("zarir-title.bmp", 64, 48, 0);
+  ASSERT_EQ(load_bitmap(path.c_str()), nullptr);
+  EXPECT_EQ(window_title(app.main), "zarir-title.bmp - Zarir");
+  ASSERT_EQ(cmd_do_zarir(), nullptr);
+  std::string title = window_title(app.main);
+  int32_t paths = count_paths(app.doc.vector);
+  std::string done = "zarir-title.bmp - done: " + std::to_string(paths) + " paths in ";
+  EXPECT_EQ(title.compare(0, done.size(), done), 0) << title;
+  EXPECT_EQ(title.substr(title.size() - 10), " s - Zarir") << title;
+  // Stopped by Escape.
+  cancel_at = 3;
+  regions_seen = 0;
+  app_set_cancel_check(watch_trace);
+  ASSERT_EQ(cmd_do_zarir(), nullptr);
+  app_set_cancel_check(nullptr);
+  cancel_at = 0;
+  title = window_title(app.main);
+  EXPECT_NE(title.find("zarir-title.bmp - stopped by Escape after "), std::string::npos) << title;
+  // A failed load leaves no picture: the program's name alone.
+  EXPECT_NE(load_bitmap(temp_path("zarir-no-such.bmp").c_str()), nullptr);
+  EXPECT_EQ(window_title(app.main), "Zarir");
+}
+
+// ---------------------------------------------------------------- tracing
+
+// Every processor fits, the window draws region by region: the path list is
+// the one-thread list word for word, also for the exact trace and the
+// speckle filter, which leaves the picture shown as it was.
+TEST(Trace, AllProcessorsGiveTheOneThreadListAndSettingsApply) {
+  std::string path = std::string(ZARIR_TESTDATA_DIR) + "/images/wizard-16.bmp";
+  for (char &c : path)
+    if (c == '/') c = '\\';
+  path = "Z:" + path;
+  ASSERT_EQ(load_bitmap(path.c_str()), nullptr);
+  const BitmapFrame &frame = app.doc.bitmap->image.frame;
+  std::vector<uint8_t> shown(frame.pixels, frame.pixels + frame.row_stride * frame.height);
+  struct Row {
+    bool exact;
+    int32_t speckle;
+  };
+  for (const Row &row : {Row{false, 0}, Row{true, 0}, Row{false, 5}}) {
+    SCOPED_TRACE(std::string(row.exact ? "exact" : "default") + " speckle " +
+                 std::to_string(row.speckle));
+    app.exact_setting = row.exact;
+    app.speckle_setting = row.speckle;
+    ASSERT_EQ(cmd_do_zarir(), nullptr);
+    EXPECT_EQ(app.vector_exact, row.exact);
+    std::vector<int32_t> window(app.doc.vector->words,
+                                app.doc.vector->words + app.doc.vector->word_count);
+    EXPECT_TRUE(std::equal(shown.begin(), shown.end(), frame.pixels)) << "the picture changed";
+    // The engine alone on one thread, on a merged copy of the picture.
+    TracerDocument doc = {};
+    ASSERT_EQ(bitmap_new(&doc.bitmap), nullptr);
+    ASSERT_EQ(bmp_read(path.c_str(), &doc.bitmap), nullptr);
+    ASSERT_EQ(speckle_merge(&doc.bitmap->image.frame, row.speckle), nullptr);
+    trace_bitmap_loaded(&doc);
+    TraceSettings one = {app.error_setting, nullptr};
+    one.threads = 1;
+    // The engine's one path list: the window's copy above is what counts.
+    ASSERT_EQ(row.exact ? exact_trace(&doc, &one, nullptr) : trace_bitmap(&doc, &one, nullptr),
+              nullptr);
+    std::vector<int32_t> engine(doc.vector->words, doc.vector->words + doc.vector->word_count);
+    EXPECT_EQ(window, engine);
+    pl_discard(&doc.vector);
+    bitmap_free(&doc.bitmap);
+    app.doc.vector = nullptr;
+  }
+  app.exact_setting = false;
+  app.speckle_setting = 0;
+}
+
+TEST(Settings, ExactAndSpeckleAreSetInTheWindow) {
+  ASSERT_EQ(settings_open(app.main), nullptr);
+  HWND settings = app.settings;
+  EXPECT_EQ(field(settings, ID_SETTINGS_SPECKLE), "0");
+  EXPECT_EQ(IsDlgButtonChecked(settings, ID_SETTINGS_EXACT), (UINT)BST_UNCHECKED);
+  click_control(settings, ID_SETTINGS_EXACT);
+  gadget_text_set(settings, ID_SETTINGS_SPECKLE, "2.5");
+  click_control(settings, IDOK);
+  ASSERT_EQ(app.settings, settings);
+  EXPECT_EQ(field(settings, ID_SETTINGS_PROBLEM),
+            "The speck size must be a whole number of pixels, such as 0 or 5.");
+  EXPECT_FALSE(app.exact_setting);
+  gadget_text_set(settings, ID_SETTINGS_SPECKLE, "7");
+  click_control(settings, IDOK);
+  EXPECT_EQ(app.settings, nullptr);
+  EXPECT_TRUE(app.exact_setting);
+  EXPECT_EQ(app.speckle_setting, 7);
+  ASSERT_EQ(settings_open(app.main), nullptr);
+  EXPECT_EQ(field(app.settings, ID_SETTINGS_SPECKLE), "7");
+  EXPECT_EQ(IsDlgButtonChecked(app.settings, ID_SETTINGS_EXACT), (UINT)BST_CHECKED);
+  click_control(app.settings, IDCANCEL);
+  app.exact_setting = false;
+  app.speckle_setting = 0;
+}
+
+// ---------------------------------------------------------------- keys
+
+// A key as the poll loop offers it to the handlers, with the modifiers held
+// as the keyboard state says.
+void press(HWND window, int32_t key, bool ctrl = false) {
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  keys[VK_CONTROL] = ctrl ? 0x80 : 0;
+  SetKeyboardState(keys);
+  WinMessage down = {window, WM_KEYDOWN, (WPARAM)key, 0};
+  key_dispatch(&down, 0);
+  keys[VK_CONTROL] = 0;
+  SetKeyboardState(keys);
+}
+
+int32_t scroll_y(HWND pane) {
+  SCROLLINFO info = {};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_POS;
+  GetScrollInfo(pane, SB_VERT, &info);
+  return info.nPos;
+}
+
+TEST(Keys, CommandsAndScrollingFromTheKeyboard) {
+  SetWindowPos(app.main, HWND_TOP, 60, 60, 600, 400, SWP_SHOWWINDOW);
+  std::string path = write_bmp("zarir-keys.bmp", 300, 900, 0);
+  ASSERT_EQ(load_bitmap(path.c_str()), nullptr);
+  testsupport_pump();
+  // Page Down, Down, Up and Home scroll the pane with the focus.
+  SetFocus(app.bitmap_pane);
+  int32_t top = scroll_y(app.bitmap_pane);
+  press(app.bitmap_pane, VK_NEXT);
+  int32_t page = scroll_y(app.bitmap_pane) - top;
+  EXPECT_GT(page, 0);
+  press(app.bitmap_pane, VK_DOWN);
+  int32_t line = scroll_y(app.bitmap_pane) - top - page;
+  EXPECT_GT(line, 0);
+  EXPECT_LT(line, page);
+  press(app.bitmap_pane, VK_UP);
+  // Positions go through whole screen pixels: back to within a unit or two.
+  EXPECT_NEAR(scroll_y(app.bitmap_pane), top + page, 2);
+  EXPECT_EQ(scroll_y(app.vector_pane), top);  // the other pane stays
+  press(app.bitmap_pane, VK_HOME);
+  EXPECT_EQ(scroll_y(app.bitmap_pane), top);
+  // Ctrl+T traces, Ctrl+S saves, Ctrl+O opens, from either window.
+  EXPECT_EQ(app.doc.vector, nullptr);
+  press(app.main, 'T', true);
+  EXPECT_NE(app.doc.vector, nullptr);
+  file_dialog_set_runner(answer);
+  typed_name = nullptr;
+  seen_name.clear();
+  press(app.vector_pane, 'S', true);
+  EXPECT_EQ(seen_name, "zarir-keys.emf");
+  seen_filter.clear();
+  app.unsaved = false;
+  press(app.main, 'O', true);
+  EXPECT_EQ(seen_filter, raw("Bitmap files (*.bmp)\0*.bmp;\0\0"));
+  file_dialog_set_runner(nullptr);
+  // The menus name the keys.
+  char text[64] = "";
+  GetMenuStringA(GetMenu(app.main), CMD_DO_ZARIR, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "Do &Zarir\tCtrl+T");
+}
+
+// ---------------------------------------------------------------- unsaved work
+
+int questions = 0, answer_given = IDCANCEL;
+std::string question_seen;
+int answer_question(HWND, const char *text) {
+  questions++;
+  question_seen = text;
+  return answer_given;
+}
+
+TEST(Unsaved, OpeningAnotherPictureAsksFirst) {
+  app_set_question(answer_question);
+  file_dialog_set_runner(answer);
+  std::string first = write_bmp("zarir-first.bmp", 40, 30, 0);
+  std::string second = write_bmp("zarir-second.bmp", 30, 20, 0);
+  ASSERT_EQ(load_bitmap(first.c_str()), nullptr);
+  ASSERT_EQ(cmd_do_zarir(), nullptr);
+  // Cancel: nothing opens.
+  questions = 0;
+  answer_given = IDCANCEL;
+  typed_name = second.c_str();
+  ASSERT_EQ(cmd_open_bitmap(app.main), nullptr);
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(question_seen, "Save the tracing of zarir-first.bmp first?");
+  EXPECT_EQ(app.bitmap_width, 40);
+  // Yes, and the save is cancelled: nothing opens either.
+  answer_given = IDYES;
+  typed_name = nullptr;
+  ASSERT_EQ(cmd_open_bitmap(app.main), nullptr);
+  EXPECT_EQ(app.bitmap_width, 40);
+  EXPECT_TRUE(app.unsaved);
+  // Yes and a name: saved, then the other picture opens.
+  std::string saved = temp_path("zarir-first-saved.emf");
+  remove(saved.c_str());
+  // The runner answers both dialogs with the same name: the save first.
+  typed_name = saved.c_str();
+  answer_given = IDYES;
+  questions = 0;
+  bool go_on = false;
+  ErrorBlock *e = app_confirm_discard(app.main, &go_on);
+  EXPECT_EQ(e, nullptr);
+  EXPECT_TRUE(go_on);
+  EXPECT_EQ(questions, 1);
+  EXPECT_FALSE(file_bytes(saved).empty());
+  EXPECT_FALSE(app.unsaved);
+  // Saved: no question, the next picture opens.
+  typed_name = second.c_str();
+  ASSERT_EQ(cmd_open_bitmap(app.main), nullptr);
+  EXPECT_EQ(app.bitmap_width, 30);
+  // No: the tracing is dropped.
+  ASSERT_EQ(cmd_do_zarir(), nullptr);
+  answer_given = IDNO;
+  questions = 0;
+  typed_name = first.c_str();
+  ASSERT_EQ(cmd_open_bitmap(app.main), nullptr);
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(app.bitmap_width, 40);
+  file_dialog_set_runner(nullptr);
+  app_set_question(answer_no);
+  remove(saved.c_str());
+}
+
+// ---------------------------------------------------------------- help
+
+std::string help_opened;
+HWND help_answer = nullptr;
+HWND WINAPI fake_html_help(HWND, LPCSTR file, UINT, DWORD_PTR) {
+  help_opened = file ? file : "";
+  return help_answer;
+}
+
+// The guide is looked for where the setup program put it, then beside the
+// program (this one's build folder holds it); a viewer that opens nothing
+// is said so in a box.
+TEST(Help, TheGuideBesideTheProgramOpensAndAFailureIsSaid) {
+  help_replace_html_help(fake_html_help);
+  char program[MAX_PATH];
+  GetModuleFileNameA(nullptr, program, sizeof program);
+  std::string beside(program);
+  beside = beside.substr(0, beside.rfind('\\') + 1) + "Zarir.chm";
+  FILE *f = fopen(beside.c_str(), "rb");
+  bool made = !f;
+  if (f) fclose(f);
+  if (made) {
+    f = fopen(beside.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("ITSF", f);
+    fclose(f);
+  }
+  help_answer = app.main;  // any window: the viewer opened
+  ErrorBlock *e = cmd_help(app.main);
+  EXPECT_EQ(e, nullptr);
+  EXPECT_EQ(help_opened, beside + ">");
+  help_answer = nullptr;
+  e = cmd_help(app.main);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(std::string(e->text),
+            "The help viewer could not open the user's guide " + beside + ".");
+  if (made) remove(beside.c_str());
+  help_replace_html_help(nullptr);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Times Do Zarir in the tracer's window against the engine alone: the same
 // picture traced with the window's live drawing (each region drawn into the
 // vector pane as it is found, then the whole pane redrawn) and with no
-// callbacks at all. Prints one line per run and the medians; used by
-// bench/window-trace.
+// callbacks at all, both fitting on one thread per processor. Prints one line per run and the
+// medians; used by bench/window-trace.
 //
 // Usage: window_timing.exe PICTURE.bmp [RUNS]
 #include <windows.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "engine/fitpool.h"
 #include "tests/support/screen.h"
 #include "toolkit/task.h"
 
@@ -61,13 +62,16 @@ int main(int argc, char **argv) {
     if (e) break;
     window.push_back(t);
 
+    // The engine on as many threads as the window fits on.
     TraceSettings alone = {app.error_setting, nullptr};
+    alone.threads = fit_pool_cores();
     QueryPerformanceCounter(&start);
     e = trace_bitmap(&app.doc, &alone, nullptr);
     double u = seconds_since(start);
     if (e) break;
     engine.push_back(u);
-    printf("run %d: window %.3f s, engine alone %.3f s\n", i + 1, t, u);
+    printf("run %d: window %.3f s, engine alone %.3f s (%d threads)\n", i + 1, t, u,
+           (int)alone.threads);
     fflush(stdout);
   }
   if (e) {

@@ -54,9 +54,15 @@ TEST_F(WriterFixture, RecordsFollowTheRendererInOrder) {
   std::vector<uint8_t> b = load_file(path);
   std::vector<EmfRecord> r = emf_records(b);
 
-  // Picture 180 x 90 units: x = 0..180, y from 90 (box bottom) to 0.
+  // Picture 180 x 90 units: x = 0..180, y from 90 (box bottom) to 0. The
+  // units are mapped onto the display pixels of the picture's frame, one
+  // inch by half an inch: 2541 hundredths of a mm (the frame's corners
+  // inside) at 1920 pixels per 50800, for 180 units, reduced to 1694 / 3175;
+  // 1271 at 1440 per 38100 for 90, 5084 / 9525.
   const std::vector<EmfRecord> expected = {
-      {EMFREC_SETWINDOWEXTEX, {180, 90}},
+      {EMFREC_SETMAPMODE, {8}},
+      {EMFREC_SETWINDOWEXTEX, {3175, 9525}},
+      {EMFREC_SETVIEWPORTEXTEX, {1694, 5084}},
       {EMFREC_MOVETOEX, {0, 0}},
       {EMFREC_SETTEXTALIGN, {0}},
       {EMFREC_SETROP2, {13}},  // black, before anything else
@@ -79,8 +85,8 @@ TEST_F(WriterFixture, RecordsFollowTheRendererInOrder) {
       {EMFREC_POLYBEZIERTO16, {0, 0, EMPTY, EMPTY, 3, 180 | 45u << 16, 90, 0}},
       {EMFREC_CLOSEFIGURE, {}},
       {EMFREC_ENDPATH, {}},
-      {EMFREC_STROKEANDFILLPATH, {0, 0, 180, 90}},
-      {EMFREC_SETROP2, {13}},  // blue
+      {EMFREC_STROKEANDFILLPATH, {0, 0, 96, 48}},  // display pixels
+      {EMFREC_SETROP2, {13}},                      // blue
       {EMFREC_CREATEBRUSHINDIRECT, {2, 0, 0xFF0000, 0}},
       {EMFREC_SELECTOBJECT, {2}},
       {EMFREC_DELETEOBJECT, {3}},
@@ -93,7 +99,7 @@ TEST_F(WriterFixture, RecordsFollowTheRendererInOrder) {
       {EMFREC_SETPIXELV, {90, 90, 0xFF0000}},
       {EMFREC_CLOSEFIGURE, {}},
       {EMFREC_ENDPATH, {}},
-      {EMFREC_STROKEANDFILLPATH, {0, 0, 90, 90}},
+      {EMFREC_STROKEANDFILLPATH, {0, 0, 48, 48}},
       {EMFREC_SELECTOBJECT, {STOCK | 0}},  // WHITE_BRUSH back
       {EMFREC_DELETEOBJECT, {2}},
       {EMFREC_SELECTOBJECT, {STOCK | 7}},  // BLACK_PEN back
@@ -107,14 +113,15 @@ TEST_F(WriterFixture, RecordsFollowTheRendererInOrder) {
     EXPECT_EQ(r[i + 1].params, expected[i].params) << "record " << i + 1;
   }
 
-  // Header: bounds of what was drawn, frame for 180 x 90 pixels of a 96 dpi
-  // display in 0.01 mm, sizes, counts and "Zarir\0\0" as UTF-16.
+  // Header: bounds of what was drawn in display pixels, the frame of 180 x
+  // 90 units (1 x 1/2 inch) in 0.01 mm, sizes, counts and "Zarir\0\0" as
+  // UTF-16.
   EXPECT_EQ(le32_at(b, 4), 124u);
   EXPECT_EQ(le32_at(b, 8), 0u);
-  EXPECT_EQ(le32_at(b, 16), 180u);
-  EXPECT_EQ(le32_at(b, 20), 90u);
-  EXPECT_EQ(le32_at(b, 32), 4762u);  // 180 * 508 * 100 / 1920
-  EXPECT_EQ(le32_at(b, 36), 2381u);  // 90 * 381 * 100 / 1440
+  EXPECT_EQ(le32_at(b, 16), 96u);
+  EXPECT_EQ(le32_at(b, 20), 48u);
+  EXPECT_EQ(le32_at(b, 32), 2540u);
+  EXPECT_EQ(le32_at(b, 36), 1270u);
   EXPECT_EQ(le32_at(b, 40), 0x464D4520u);
   EXPECT_EQ(le32_at(b, 44), 0x10000u);
   EXPECT_EQ(le32_at(b, 48), (uint32_t)b.size());
@@ -193,6 +200,40 @@ TEST(EmfPictureSize, ComesFromTheResolutionOrTheDisplays) {
   EXPECT_EQ(h, 281);
 }
 
+// The picture keeps its own size whatever display it is recorded for: W
+// units are W / 180 inch, and the logical units fill the display pixels of
+// that frame.
+TEST_F(WriterFixture, TheFrameIsThePicturesOwnSize) {
+  const EmfDisplay screen = {1280, 1024, 339, 271, 96, 96};  // Wine's virtual screen
+  const struct {
+    int32_t pixels, dpi;
+    const EmfDisplay *display;
+    uint32_t frame;  // 1/100 mm
+    int32_t device;  // display pixels the picture spans
+  } cases[] = {
+      {300, 300, &emf_model_display, 2540, 96},   // one inch
+      {400, 96, &emf_model_display, 10583, 400},  // 4 1/6 inch, 400 pixels at 96 dpi
+      {400, 0, &screen, 10583, 399},              // the screen's 3.776 pixels per mm
+  };
+  std::string path = temp_path("frame.emf");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.pixels) + " pixels at " + std::to_string(c.dpi) + " dpi");
+    int32_t w, h;
+    emf_picture_size(c.pixels, c.pixels, c.dpi, c.dpi, c.display, &w, &h);
+    ASSERT_EQ(save_vector_emf(path.c_str(), list, w, h, c.display, 0), nullptr);
+    std::vector<uint8_t> b = load_file(path);
+    EXPECT_EQ(le32_at(b, 32), c.frame);
+    EXPECT_EQ(le32_at(b, 36), c.frame);
+    std::vector<EmfRecord> r = emf_records(b);
+    ASSERT_GT(r.size(), 4u);
+    ASSERT_EQ(r[2].type, (uint32_t)EMFREC_SETWINDOWEXTEX);
+    ASSERT_EQ(r[3].type, (uint32_t)EMFREC_SETVIEWPORTEXTEX);
+    EXPECT_EQ((int64_t)w * r[3].params[0] / r[2].params[0], c.device);
+    EXPECT_EQ((int64_t)h * r[3].params[1] / r[2].params[1], c.device);
+  }
+  remove(path.c_str());
+}
+
 TEST_F(WriterFixture, AFailedSaveKeepsTheEarlierFile) {
   std::string path = temp_path("keep.emf");
   FILE *f = fopen(path.c_str(), "wb");
@@ -225,10 +266,10 @@ TEST_F(WriterFixture, AFailedSaveKeepsTheEarlierFile) {
 }
 
 TEST_F(WriterFixture, ExactMetafileScalesThePictureOntoItsFrame) {
-  // 4 x 2 pixels onto 7 x 3 logical units: frame 185 x 79 hundredths of a
-  // mm (7 * 50800 / 1920 and 3 * 38100 / 1440, rounded down), both corners
-  // inside, so 186 x 80 of them wide: 186 * 1920 / 50800 display pixels
-  // for the 1024 units of the list, and 80 * 1440 / 38100 for 512.
+  // 4 x 2 pixels onto a picture of 7 x 3 units: frame 98 x 42 hundredths of
+  // a mm (7 / 180 and 3 / 180 inch, rounded down), both corners inside, so
+  // 99 x 43 of them wide: 99 * 1920 / 50800 display pixels for the 1024
+  // units of the list, and 43 * 1440 / 38100 for 512.
   std::string path = temp_path("exact.emf");
   ASSERT_EQ(save_vector_emf_exact(path.c_str(), list, 4, 2, 7, 3, &emf_model_display,
                                   EMF_SKIP_END_PIXELS),
@@ -248,11 +289,11 @@ TEST_F(WriterFixture, ExactMetafileScalesThePictureOntoItsFrame) {
   ASSERT_LT(window, r.size());
   ASSERT_LT(viewport, r.size());
   const std::vector<uint32_t> &we = r[window].params, &ve = r[viewport].params;
-  // The ratios, cross-multiplied: viewport / window = (186 * 1920) / (1024 * 50800).
-  EXPECT_EQ((uint64_t)ve[0] * 1024 * 50800, (uint64_t)we[0] * 186 * 1920);
-  EXPECT_EQ((uint64_t)ve[1] * 512 * 38100, (uint64_t)we[1] * 80 * 1440);
+  // The ratios, cross-multiplied: viewport / window = (99 * 1920) / (1024 * 50800).
+  EXPECT_EQ((uint64_t)ve[0] * 1024 * 50800, (uint64_t)we[0] * 99 * 1920);
+  EXPECT_EQ((uint64_t)ve[1] * 512 * 38100, (uint64_t)we[1] * 43 * 1440);
   // Points as in the list, y flipped within the picture's 512 units.
-  size_t move = find(EMFREC_MOVETOEX, viewport);
+  size_t move = find(EMFREC_MOVETOEX, find(EMFREC_BEGINPATH, viewport));
   ASSERT_LT(move, r.size());
   EXPECT_EQ(r[move].params, std::vector<uint32_t>({0, 512}));
   // A run of lines is one polyline, here of one point.
@@ -267,10 +308,10 @@ TEST_F(WriterFixture, ExactMetafileScalesThePictureOntoItsFrame) {
   // The header: bounds are the whole picture in display pixels, the frame
   // that of the ordinary metafile.
   EXPECT_EQ(le32_at(b, 8), 0u);
-  EXPECT_EQ(le32_at(b, 16), 6u);
-  EXPECT_EQ(le32_at(b, 20), 2u);
-  EXPECT_EQ(le32_at(b, 32), 185u);
-  EXPECT_EQ(le32_at(b, 36), 79u);
+  EXPECT_EQ(le32_at(b, 16), 3u);
+  EXPECT_EQ(le32_at(b, 20), 1u);
+  EXPECT_EQ(le32_at(b, 32), 98u);
+  EXPECT_EQ(le32_at(b, 36), 42u);
   remove(path.c_str());
 }
 

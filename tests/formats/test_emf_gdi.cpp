@@ -21,7 +21,7 @@ namespace {
 
 // Records the list through GDI as the Save Vector As command does.
 void record_with_gdi(const char *path, const PathList *list, int32_t w, int32_t h,
-                     const RECT &frame) {
+                     const RECT &frame, const SIZE &window, const SIZE &viewport) {
   static const char description[] = "Zarir\0\0";
   HDC dc = CreateEnhMetaFileA(nullptr, path, &frame, description);
   ASSERT_NE(dc, nullptr);
@@ -33,7 +33,9 @@ void record_with_gdi(const char *path, const PathList *list, int32_t w, int32_t 
   state->hdc = dc;
   state->target = &gstate_gdi_target;
   gstate_set_current(state);
-  SetWindowExtEx(dc, w, h, nullptr);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, window.cx, window.cy, nullptr);
+  SetViewportExtEx(dc, viewport.cx, viewport.cy, nullptr);
   MoveToEx(dc, 0, 0, nullptr);
   SetTextAlign(dc, TA_LEFT | TA_TOP);
   pl_render(0, h, w, -h, list, 0);
@@ -82,14 +84,24 @@ TEST(EmfAgainstGdi, SameRecordsAsAGdiMetafileDevice) {
   for (int32_t scale : {1, 100}) {
     SCOPED_TRACE("scale " + std::to_string(scale));
     int32_t w = 400 * scale, h = 200 * scale;
-    RECT frame = {0, 0, (LONG)((int64_t)w * display.width_mm * 100 / display.width_px),
-                  (LONG)((int64_t)h * display.height_mm * 100 / display.height_px)};
+    // The picture's own size, w / 180 inch, mapped onto the display pixels
+    // that frame covers: the extents are the ones our file chose.
+    int32_t frame_x, frame_y;
+    emf_frame(w, h, &frame_x, &frame_y);
+    RECT frame = {0, 0, frame_x, frame_y};
     std::string ours = dir + "zarir-ours.emf", gdi = dir + "zarir-gdi.emf";
     ASSERT_EQ(save_vector_emf(ours.c_str(), list, w, h, &display, 0), nullptr);
-    record_with_gdi(gdi.c_str(), list, w, h, frame);
+    std::vector<uint8_t> a = load_file(ours);
+    std::vector<EmfRecord> ra = emf_records(a);
+    ASSERT_GT(ra.size(), 4u);
+    ASSERT_EQ(ra[2].type, (uint32_t)EMFREC_SETWINDOWEXTEX);
+    ASSERT_EQ(ra[3].type, (uint32_t)EMFREC_SETVIEWPORTEXTEX);
+    SIZE window = {(LONG)ra[2].params[0], (LONG)ra[2].params[1]};
+    SIZE viewport = {(LONG)ra[3].params[0], (LONG)ra[3].params[1]};
+    record_with_gdi(gdi.c_str(), list, w, h, frame, window, viewport);
 
-    std::vector<uint8_t> a = load_file(ours), b = load_file(gdi);
-    std::vector<EmfRecord> ra = emf_records(a), rb = emf_records(b);
+    std::vector<uint8_t> b = load_file(gdi);
+    std::vector<EmfRecord> rb = emf_records(b);
     ASSERT_EQ(ra.size(), rb.size());
     ASSERT_GT(ra.size(), 40u);
     for (size_t i = 0; i < ra.size(); i++) {

@@ -77,11 +77,40 @@ char open_filter[FILE_OPEN_FILTER_SIZE];
 char save_filter[FILE_SAVE_FILTER_SIZE];
 FileDialogRunner runner = nullptr;
 
+// The file-name field of the dialogs: a combo box on later systems, an edit
+// field on earlier ones.
+enum { FIELD_NAME_COMBO = 1148, FIELD_NAME_EDIT = 1152 };
+const UINT SELECT_NAME = WM_APP + 0x5A;
+
+// Gives the file-name field the focus with all its text selected, so what
+// the user types replaces the proposed name.
+void select_name(HWND dialog) {
+  if (HWND combo = GetDlgItem(dialog, FIELD_NAME_COMBO)) {
+    SetFocus(combo);
+    SendMessageA(combo, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+    return;
+  }
+  if (HWND edit = GetDlgItem(dialog, FIELD_NAME_EDIT)) {
+    SetFocus(edit);
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+  }
+}
+
 // The user picked another entry of the type list: the choice's function may
-// rewrite the typed name, and the save will use the choice's type.
+// rewrite the typed name, and the save will use the choice's type. Once the
+// dialog is laid out (it puts the caret at the start of the name), the name
+// is selected.
 UINT_PTR CALLBACK save_hook(HWND hook, UINT message, WPARAM, LPARAM lparam) {
+  if (message == SELECT_NAME) {
+    select_name(GetParent(hook));
+    return 0;
+  }
   if (message != WM_NOTIFY) return 0;
   const OFNOTIFYA *notify = (const OFNOTIFYA *)lparam;
+  if (notify->hdr.code == CDN_INITDONE) {
+    PostMessageA(hook, SELECT_NAME, 0, 0);
+    return 0;
+  }
   if (notify->hdr.code != CDN_TYPECHANGE) return 0;
   int32_t i = (int32_t)notify->lpOFN->nFilterIndex - 1;
   HWND dialog = GetParent(hook);
@@ -230,6 +259,21 @@ ErrorBlock *file_save_dialog(char *path, int32_t capacity, int32_t default_type,
   if (!run_dialog(&dialog, true)) return nullptr;  // cancelled: nothing saved
 
   text_copy_bounded(path, start.name, capacity);
+  // A name typed with the extension of another choice ("bus.svg" while the
+  // list shows EMF) picks that choice.
+  for (int32_t i = 0; i < save_state.count; i++) {
+    const SaveChoice &choice = save_state.choices[i];
+    int32_t type = FILETYPE_DATA;
+    char unused[MAX_PATH] = "";
+    if (!choice.choose || choice.choose(i, &type, unused, sizeof unused)) continue;
+    char other[32];
+    filetype_extension(type, other, sizeof other, 0, nullptr);
+    if (other[0] && !fs_ext_differs(path, other)) {
+      save_state.type = type;
+      if (save_state.current) *save_state.current = i;
+      break;
+    }
+  }
   char extension[32];
   filetype_extension(save_state.type, extension, sizeof extension, 0, nullptr);
   if (extension[0] && fs_ext_differs(path, extension)) {
