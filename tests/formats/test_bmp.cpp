@@ -10,6 +10,7 @@
 #include "formats/bmp.h"
 #include "services/memblock.h"
 #include "tests/formats/files.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -458,7 +459,7 @@ TEST(BmpReader, ReadsFilesByTheirExactName) {
   ASSERT_EQ(bitmap_new(&image), nullptr);
   e = bmp_read_as_given(suite("g/<no such file>.bmp").c_str(), &image);
   ASSERT_NE(e, nullptr);
-  EXPECT_NE(strstr(e->text, "CreateFile"), nullptr) << e->text;
+  EXPECT_NE(strstr(e->text, SYS_TERMS("(CreateFile)", "(open)")), nullptr) << e->text;
   bitmap_free(&image);
 }
 

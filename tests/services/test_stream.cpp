@@ -149,7 +149,7 @@ TEST_F(Streams, OpeningFailures) {
   ErrorBlock *e = stream_open(missing.c_str(), 'r', STREAM_BUFFER_BYTES, &s_);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, 2);
-  std::string tail = "(CreateFile) (2) (" + missing + ")";
+  std::string tail = SYS_TERMS("(CreateFile) (2) (", "(open) (ENOENT) (") + missing + ")";
   std::string text = e->text;
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
@@ -326,7 +326,8 @@ SysHandle write_only(const std::string &path) {
 }
 
 bool is_read_failure(const ErrorBlock *e) {
-  return e && e->number != ERR_READ && strstr(e->text, "(ReadFile)") != nullptr;
+  return e && e->number != ERR_READ &&
+         strstr(e->text, SYS_TERMS("(ReadFile)", "(read)")) != nullptr;
 }
 
 // A read that fails while the stream refills stops the operation with the
@@ -466,7 +467,7 @@ TEST_F(Streams, CloseKeepsTheFirstError) {
       EXPECT_EQ(e->number, ERR_READ) << "kept unchanged";
     } else if (r.close_error) {
       ASSERT_NE(e, nullptr);
-      EXPECT_NE(strstr(e->text, "(CloseHandle)"), nullptr) << e->text;
+      EXPECT_NE(strstr(e->text, SYS_TERMS("(CloseHandle)", "(close)")), nullptr) << e->text;
     } else {
       EXPECT_EQ(e, nullptr);
     }

@@ -31,12 +31,14 @@ TEST(Reporters, TextShapes) {
   e = syserr_last("CreateFile", "%s", "x.bmp");
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, 2);
-  EXPECT_TRUE(testsupport_ends_with(e, "(CreateFile) (2) (x.bmp)"));
+  EXPECT_TRUE(testsupport_ends_with(
+      e, SYS_TERMS("(CreateFile) (2) (x.bmp)", "(CreateFile) (ENOENT) (x.bmp)")));
   EXPECT_GT(strlen(e->text), 22u) << "the system's sentence comes first";
 
   e = syserr_code(SYS_ERROR_ACCESS_DENIED, "RegOpenKey", "%s", "Software");
   EXPECT_EQ(e->number, 5);
-  EXPECT_TRUE(testsupport_ends_with(e, "(RegOpenKey) (5) (Software)"));
+  EXPECT_TRUE(testsupport_ends_with(
+      e, SYS_TERMS("(RegOpenKey) (5) (Software)", "(RegOpenKey) (EACCES) (Software)")));
   e = syserr_code(5, "SetFilePointer", "%s", "");
   EXPECT_TRUE(testsupport_ends_with(e, "()"));
 
@@ -44,7 +46,8 @@ TEST(Reporters, TextShapes) {
   std::string path(400, 'p');
   e = syserr_code(SYS_ERROR_PATH_NOT_FOUND, "CreateFile", "%s", path.c_str());
   EXPECT_EQ(strlen(e->text), 251u);
-  EXPECT_NE(strstr(e->text, "(CreateFile) (3) (ppp"), nullptr);
+  EXPECT_NE(strstr(e->text, SYS_TERMS("(CreateFile) (3) (ppp", "(CreateFile) (ENOTDIR) (ppp")),
+            nullptr);
 
   // A toolkit error and a system error live side by side.
   ErrorBlock *toolkit = error_raise(3);
@@ -78,7 +81,7 @@ TEST(FileWrappers, FailuresCarryWindowsNumbers) {
     ASSERT_NE(e, nullptr) << c.what;
     EXPECT_EQ(e->number, c.number) << c.what << ": " << e->text;
     EXPECT_EQ(h, SYS_INVALID_HANDLE) << c.what;
-    EXPECT_NE(strstr(e->text, "(CreateFile)"), nullptr) << c.what;
+    EXPECT_NE(strstr(e->text, SYS_TERMS("(CreateFile)", "(open)")), nullptr) << c.what;
   }
   uint32_t attributes = 0;
   ErrorBlock *e = sys_get_file_attributes((folder / "none").c_str(), &attributes);
@@ -111,7 +114,7 @@ TEST(FileWrappers, SeekReadWriteClose) {
   ErrorBlock *e = sys_set_file_pointer(h, -1, SYS_FILE_BEGIN, &position);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, 131);  // a negative seek
-  EXPECT_TRUE(testsupport_ends_with(e, "(SetFilePointer) (131) ()"));
+  EXPECT_TRUE(testsupport_ends_with(e, SYS_TERMS("(SetFilePointer) (131) ()", "(lseek) (EINVAL)")));
   EXPECT_EQ(sys_close_handle(h), nullptr);
 }
 
@@ -138,7 +141,8 @@ TEST(FileWrappers, ReplaceTakesTheNameInOneStep) {
   ErrorBlock *e = sys_replace_file((folder / "absent").c_str(), target.c_str());
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, 2);
-  EXPECT_TRUE(testsupport_ends_with(e, "(MoveFileEx) (2) (" + target + ")"));
+  EXPECT_TRUE(testsupport_ends_with(
+      e, SYS_TERMS("(MoveFileEx) (2) (", "(rename) (ENOENT) (") + target + ")"));
   EXPECT_EQ(file_text(target), "new");
 }
 
