@@ -489,7 +489,7 @@ ErrorBlock *memory_position(void *context, int32_t *position) {
 }
 ErrorBlock *memory_size(void *context, int64_t *bytes) {
   size_t size = ((Memory *)context)->size;
-  *bytes = size > INT64_MAX ? INT64_MAX : (int64_t)size;
+  *bytes = (int64_t)size;  // a block in memory is far below 2^63 bytes
   return nullptr;
 }
 

@@ -47,6 +47,15 @@ void svg_format_units(int64_t units, char *text) {
 ErrorBlock *save_vector_svg(const char *path, const PathList *list, int32_t width, int32_t height,
                             uint32_t flags) {
   OutBuffer out = {};
+  ErrorBlock *e = svg_record(&out, list, width, height, flags);
+  if (!e) e = outfile_replace(path, &out);
+  outbuf_free(&out);
+  return e;
+}
+
+ErrorBlock *svg_record(OutBuffer *buffer, const PathList *list, int32_t width, int32_t height,
+                       uint32_t flags) {
+  OutBuffer &out = *buffer;
   const int64_t height_units = (int64_t)height * 256;
   outbuf_printf(&out,
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -98,7 +107,7 @@ ErrorBlock *save_vector_svg(const char *path, const PathList *list, int32_t widt
   // A list cut short inside a path still gives a well-formed document.
   if (open) outbuf_put_text(&out, "Z\"/>\n");
   outbuf_put_text(&out, "</svg>\n");
-  ErrorBlock *e = outfile_replace(path, &out);
+  if (!out.failed) return nullptr;
   outbuf_free(&out);
-  return e;
+  return error_raise(ERR_MEMORY);
 }

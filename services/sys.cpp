@@ -79,3 +79,7 @@ ErrorBlock *syserr_fixed(int32_t number, const char *name, const char *extra_for
 }
 
 void sys_zero_fill(void *buffer, size_t count) { memset(buffer, 0, count); }
+
+bool sys_same_file(const SysFileStatus *a, const SysFileStatus *b) {
+  return a->has_identity && b->has_identity && a->volume == b->volume && a->index == b->index;
+}

@@ -119,6 +119,11 @@ struct SysFindData {
 // backslash opens as itself. No effect on Windows.
 void sys_set_exact_paths(bool exact);
 
+// The leaf name of path as this system splits paths: after the last
+// separator (on Windows a backslash, a slash or a drive's colon; on POSIX a
+// slash, and a backslash too unless paths are taken exactly as given).
+const char *sys_leaf(const char *path);
+
 // GetFileAttributes; on failure *attributes is SYS_INVALID_ATTRIBUTES.
 // Extra text: the path.
 ErrorBlock *sys_get_file_attributes(const char *path, uint32_t *attributes);

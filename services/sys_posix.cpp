@@ -175,6 +175,13 @@ bool search_next(Search *search, SysFindData *data) {
 
 void sys_set_exact_paths(bool exact) { exact_paths = exact; }
 
+const char *sys_leaf(const char *path) {
+  const char *leaf = path;
+  for (const char *c = path; *c; c++)
+    if (*c == '/' || (*c == '\\' && !exact_paths)) leaf = c + 1;
+  return leaf;
+}
+
 uint32_t sys_last_error() { return last_code; }
 
 void sys_set_last_error(uint32_t code) { set_last(code, errno_of_code(code)); }

@@ -129,6 +129,13 @@ ErrorBlock *sys_create_directory(const char *path) {
 // Windows paths are always native.
 void sys_set_exact_paths(bool) {}
 
+const char *sys_leaf(const char *path) {
+  const char *leaf = path;
+  for (const char *c = path; *c; c++)
+    if (*c == '\\' || *c == '/' || *c == ':') leaf = c + 1;
+  return leaf;
+}
+
 ErrorBlock *sys_replace_file(const char *from, const char *to) {
   if (!MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return syserr_last("MoveFileEx", "%s", to);

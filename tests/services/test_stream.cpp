@@ -9,6 +9,10 @@
 #include "services/stream.h"
 #include "tests/support/support.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 class Streams : public testing::Test {
@@ -243,6 +247,40 @@ TEST_F(Streams, FileAccess) {
     EXPECT_EQ(kind, k.kind) << (k.path ? k.path : "(null)");
   }
 }
+
+#ifndef _WIN32
+// A pipe cannot seek: a stream reads it from start to end all the same,
+// across refills and block reads, and knows it has no size.
+TEST_F(Streams, APipeIsReadFromStartToEnd) {
+  std::string bytes(50000, '\0');
+  for (size_t i = 0; i < bytes.size(); i++) bytes[i] = static_cast<char>(i * 13 + i / 97);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), (ssize_t)bytes.size());
+  ::close(ends[1]);
+  std::string path = "/dev/fd/" + std::to_string(ends[0]);
+  ASSERT_EQ(stream_open_as_given(path.c_str(), 'r', 1024, &s_), nullptr);
+  int64_t size = 0;
+  EXPECT_EQ(stream_size(&s_, &size), nullptr);
+  EXPECT_EQ(size, -1);
+  std::string got;
+  int32_t c = 0;
+  for (int i = 0; i < 3000; i++) {
+    ASSERT_EQ(stream_getc(&s_, &c), nullptr) << i;
+    got += static_cast<char>(c);
+  }
+  std::vector<char> block(40000);
+  ASSERT_EQ(stream_read_exact(&s_, block.data(), 40000), nullptr);
+  got.append(block.data(), block.size());
+  int32_t done = 0;
+  ASSERT_EQ(stream_read(&s_, block.data(), 40000, &done), nullptr);
+  got.append(block.data(), (size_t)done);
+  EXPECT_EQ(done, 7000);
+  EXPECT_TRUE(got == bytes);
+  close();
+  ::close(ends[0]);
+}
+#endif
 
 // A path is at most 259 characters once expanded. One that does not fit is
 // error 30 and touches nothing: cut to fit it would name another file, here
