@@ -82,10 +82,20 @@ ErrorBlock *refuse_target(const char *path, const SysFileStatus &target) {
 }
 
 // The file a save to path replaces (links followed) and what is there now.
+// A new file needs its folder: one that is missing is said before any work.
 ErrorBlock *find_target(const char *path, char *target, size_t size, SysFileStatus *status) {
   ErrorBlock *e = sys_resolve_links(path, target, size);
   if (!e) e = sys_file_status(target, status);
   if (!e) e = refuse_target(path, *status);
+  if (e || status->kind != SYS_KIND_NONE) return e;
+  size_t folder_length = (size_t)(sys_leaf(target) - target);
+  if (folder_length == 0) return nullptr;  // the current folder
+  char folder[SYS_PATH_BYTES];
+  snprintf(folder, sizeof folder, "%.*s", (int)folder_length, target);
+  SysFileStatus where;
+  e = sys_file_status(folder, &where);
+  if (!e && where.kind != SYS_KIND_DIRECTORY)
+    e = error_make(ERR_WRITE, "Cannot write %.150s: its folder does not exist.", path);
   return e;
 }
 

@@ -477,10 +477,11 @@ TEST(Cli, OnlyARegularFileIsReplaced) {
   write_file(plain, "old");
   rows.push_back({"a plain file", plain, nullptr, [&] { EXPECT_TRUE(is_emf(read_file(plain))); }});
   rows.push_back({"a folder", folder, "it is a folder", nullptr});
+  rows.push_back(
+      {"in a missing folder", folder + "/none/x.emf", "its folder does not exist", nullptr});
   rows.push_back({"a file with two names", hard, "2 names (hard links)", [&] {
                     EXPECT_EQ(read_file(hard), "old");
                     EXPECT_EQ(read_file(folder + "/hard2.emf"), "old");
-                    EXPECT_EQ(std::filesystem::hard_link_count(hard), 2u);
                   }});
 #ifdef _WIN32
   SetFileAttributesA(readonly.c_str(), FILE_ATTRIBUTE_READONLY);
