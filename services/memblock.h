@@ -106,6 +106,9 @@ ErrorBlock *heap_reserve(T **anchor, int64_t needed, int64_t step) {
 void memory_refuse_from(int64_t n);
 // Heap requests made since the last memory_refuse_from.
 int64_t memory_requests();
+// The largest of them in bytes (refused ones too), so a test can show that a
+// hostile file never made the program ask for much.
+int64_t memory_largest_request();
 // Blocks of both families currently allocated, for leak checks in tests.
 int64_t memory_live_blocks();
 
