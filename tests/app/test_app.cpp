@@ -965,15 +965,6 @@ TEST(Zoom, AtFourHundredPercentBothPanesShowEachPixelAsABlock) {
 
 // ---------------------------------------------------------------- saving
 
-std::vector<uint8_t> file_bytes(const std::string &path) {
-  std::vector<uint8_t> bytes;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  for (int c; (c = fgetc(f)) != EOF;) bytes.push_back((uint8_t)c);
-  fclose(f);
-  return bytes;
-}
-
 std::string window_title(HWND window) {
   char text[512] = "";
   GetWindowTextA(window, text, sizeof text);
@@ -1021,8 +1012,9 @@ TEST_F(SaveVectorAs, ATypedExtensionPicksTheTypeAndTheBytesAreTheEngines) {
   EXPECT_EQ(app.save_choice, 1);
   EXPECT_FALSE(app.unsaved);
   std::string direct = temp_path("zarir-direct.svg");
-  ASSERT_EQ(save_vector_svg(direct.c_str(), app.doc.vector, 48, 40, 0), nullptr);
-  std::vector<uint8_t> saved = file_bytes(svg);
+  ASSERT_EQ(save_vector_svg(direct.c_str(), app.doc.vector, 48, 40, 0, SVG_DECIMALS_DEFAULT),
+            nullptr);
+  std::string saved = file_bytes(svg);
   ASSERT_FALSE(saved.empty());
   EXPECT_EQ(saved, file_bytes(direct));
 
@@ -1035,7 +1027,7 @@ TEST_F(SaveVectorAs, ATypedExtensionPicksTheTypeAndTheBytesAreTheEngines) {
   typed_name = emf.c_str();
   ASSERT_EQ(cmd_save_vector(app.main), nullptr);
   EXPECT_EQ(app.save_choice, 0);
-  std::vector<uint8_t> metafile = file_bytes(emf);
+  std::string metafile = file_bytes(emf);
   ASSERT_GT(metafile.size(), 108u);
   EXPECT_EQ(memcmp(metafile.data() + 40, " EMF", 4), 0);
   for (const std::string &f : {svg, emf, direct, bare + ".svg"}) remove(f.c_str());
