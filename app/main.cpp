@@ -109,7 +109,8 @@ ErrorBlock *vector_loop(RedrawBlock *block, int32_t more, const PathList *list, 
   int32_t wz = zoomed(app.picture_width), hz = zoomed(app.picture_height);
   while (more) {
     if (list)
-      pl_render(block->x0 - block->scroll_x, block->y1 - block->scroll_y - hz, wz, hz, list, first);
+      pl_render(block->context, block->x0 - block->scroll_x, block->y1 - block->scroll_y - hz, wz,
+                hz, list, first);
     if (ErrorBlock *e = redraw_next(block, &more)) return e;
   }
   return nullptr;

@@ -394,7 +394,7 @@ ErrorBlock *save_vector_emf(const char *path, const PathList *list, int32_t widt
   EmfWriter *writer = nullptr;
   ErrorBlock *e = emf_begin(path, width, height, &writer, description, display, flags);
   if (e) return e;
-  pl_render(0, height, width, -height, list, 0);
+  pl_render(writer->state, 0, height, width, -height, list, 0);
   return emf_end(nullptr, writer);
 }
 
