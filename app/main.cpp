@@ -2,7 +2,6 @@
 #include <clocale>
 
 #include "app/app.h"
-#include "engine/fit.h"
 #include "engine/render.h"
 #include "graphics/draw.h"
 #include "graphics/units.h"
@@ -239,7 +238,6 @@ void tracer_main(int, char **) {
   ErrorBlock *e = app_register_tables();
   if (!e) e = register_message(quit_message, MESSAGE_QUIT);
   if (!e) {
-    fit_init_angles();
     service_broadcast(SERVICE_APP_READY, 0, 0);
     e = create_main_windows();
   }
