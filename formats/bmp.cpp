@@ -420,7 +420,7 @@ ErrorBlock *read_rest(const BmpSource *src, int64_t limit, uint8_t **anchor, int
     if (*count == capacity) {
       capacity = capacity ? 2 * capacity : 65536;
       if (capacity > limit) capacity = limit;
-      e = *anchor ? memblock_extend(anchor, capacity) : memblock_alloc(anchor, capacity);
+      e = memblock_extend(anchor, capacity);
       if (e) return e;
     }
     (*anchor)[(*count)++] = (uint8_t)value;

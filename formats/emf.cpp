@@ -488,7 +488,7 @@ ErrorBlock *record_list(const char *path, OutBuffer *keep, const PathList *list,
   ErrorBlock *e =
       emf_begin(path, width, height, width, height, &writer, description, display, flags);
   if (e) return e;
-  pl_render(0, height, width, -height, list, 0);
+  pl_render(writer->state, 0, height, width, -height, list, 0);
   return end_recording(nullptr, writer, keep);
 }
 

@@ -12,8 +12,7 @@ void outbuf_put(OutBuffer *buffer, const void *data, int64_t count) {
   if (buffer->used + count > buffer->capacity) {
     int64_t capacity = buffer->capacity ? buffer->capacity : 4096;
     while (capacity < buffer->used + count) capacity *= 2;
-    ErrorBlock *e = buffer->bytes ? memblock_extend(&buffer->bytes, capacity)
-                                  : memblock_alloc(&buffer->bytes, capacity);
+    ErrorBlock *e = memblock_extend(&buffer->bytes, capacity);
     if (e) {
       buffer->failed = 1;
       return;

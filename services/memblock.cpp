@@ -78,6 +78,7 @@ ErrorBlock *memblock_alloc(void **anchor, int64_t size) {
 }
 
 ErrorBlock *memblock_extend(void **anchor, int64_t size) {
+  if (!*anchor) return memblock_alloc(anchor, size);
   if (size < 0) return error_raise(ERR_CORRUPT_MEMORY);
   if ((uint64_t)size > MAX_REQUEST_BYTES) return error_raise(ERR_MEMORY);
   void *raw = seam_realloc(header_of(*anchor), (int64_t)sizeof(MemHeader) + size);

@@ -17,8 +17,9 @@
 // Allocates size zero bytes into the anchor. An anchor that already holds a
 // block is overwritten without freeing it: owners free first.
 ErrorBlock *memblock_alloc(void **anchor, int64_t size);
-// Resizes the block the anchor holds (which must exist). New bytes are not
-// cleared. Shrinking is allowed.
+// Resizes the block the anchor holds. New bytes are not cleared. Shrinking
+// is allowed. A null anchor gets a new block, as from memblock_alloc, so a
+// list that starts without a block grows the same way as one that has one.
 ErrorBlock *memblock_extend(void **anchor, int64_t size);
 // Frees the block, if any, and nulls the anchor.
 ErrorBlock *memblock_free(void **anchor);
