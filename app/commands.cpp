@@ -352,7 +352,8 @@ ErrorBlock *save_vector_file(const char *path, int32_t type) {
   const PathList *list = app.doc.vector;
   if (type == FILETYPE_SVG)
     return save_vector_svg(path, list, app.bitmap_width, app.bitmap_height,
-                           app.vector_exact ? SVG_NO_OUTLINE : 0);
+                           app.vector_exact ? SVG_NO_OUTLINE : 0,
+                           app.vector_exact ? SVG_DECIMALS_EXACT : SVG_DECIMALS_DEFAULT);
   EmfDisplay display = screen_display();
   // Consumers break a path at the end-pixel records a metafile device would
   // record after each line, and draw nothing; the pixels are on the outline

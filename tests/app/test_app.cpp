@@ -931,7 +931,8 @@ TEST_F(SaveVectorAs, ATypedExtensionPicksTheTypeAndTheBytesAreTheEngines) {
   EXPECT_EQ(app.save_choice, 1);
   EXPECT_FALSE(app.unsaved);
   std::string direct = temp_path("zarir-direct.svg");
-  ASSERT_EQ(save_vector_svg(direct.c_str(), app.doc.vector, 48, 40, 0), nullptr);
+  ASSERT_EQ(save_vector_svg(direct.c_str(), app.doc.vector, 48, 40, 0, SVG_DECIMALS_DEFAULT),
+            nullptr);
   std::vector<uint8_t> saved = file_bytes(svg);
   ASSERT_FALSE(saved.empty());
   EXPECT_EQ(saved, file_bytes(direct));
