@@ -99,17 +99,24 @@ int32_t frame_blit(const BitmapFrame *frame, int32_t device_x, int32_t device_y,
   if (!clip_span(&x, clip.left, clip.right)) return 0;
   // A bottom-up header's rows (a positive height, which no pane draws) are
   // left whole.
+  const uint8_t *rows = frame->pixels;
   if (info.header.biHeight < 0) {
     if (!clip_span(&y, clip.top, clip.bottom)) return 0;
-    // The platform measures the source rectangle from the image's last row
-    // even when the rows are stored top row first.
-    y.source = frame->height - (y.source + y.source_size);
+    // The header describes only the rows that show, and the source
+    // rectangle is all of them. The platform measures a source rectangle
+    // from the image's last row even for rows stored top first, except
+    // that Wine, copying without a stretch, takes a rectangle at row 0 of
+    // that measure from the top row: a strip at the picture's foot drew
+    // its head. A rectangle that is the whole image reads alike both ways.
+    rows += y.source * frame->row_stride;
+    info.header.biHeight = -static_cast<LONG>(y.source_size);
+    y.source = 0;
   }
   // Within the clip box, so every value fits an int.
   StretchDIBits(dc, static_cast<int>(x.device), static_cast<int>(y.device),
                 static_cast<int>(x.device_size), static_cast<int>(y.device_size),
                 static_cast<int>(x.source), static_cast<int>(y.source),
-                static_cast<int>(x.source_size), static_cast<int>(y.source_size), frame->pixels,
+                static_cast<int>(x.source_size), static_cast<int>(y.source_size), rows,
                 reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS, SRCCOPY);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -1195,6 +1196,84 @@ TEST(Keys, CommandsAndScrollingFromTheKeyboard) {
   char text[64] = "";
   GetMenuStringA(GetMenu(app.main), CMD_DO_ZARIR, text, sizeof text, MF_BYCOMMAND);
   EXPECT_STREQ(text, "Do &Zarir\tCtrl+T");
+}
+
+// Every item of the bar and of each menu has its own mnemonic (two alike only
+// move the highlight: Zoom once took Do Zarir's Z), and every key the
+// program takes is shown once, beside its command.
+TEST(Keys, EachMenuHasDistinctMnemonicsAndShowsEachKeyOnce) {
+  struct Shown {
+    const char *key;
+    int32_t command;
+  };
+  const Shown keys[] = {{"Ctrl+O", CMD_OPEN_BITMAP},
+                        {"Ctrl+S", CMD_SAVE_VECTOR},
+                        {"Ctrl+T", CMD_DO_ZARIR},
+                        {"F1", CMD_HELP}};
+  std::vector<std::string> shown;
+  HMENU bar = GetMenu(app.main);
+  ASSERT_NE(bar, nullptr);
+  auto mnemonic = [](const std::string &text) {
+    size_t at = text.find('&');
+    return at == std::string::npos || at + 1 >= text.size() ? 0 : toupper((uint8_t)text[at + 1]);
+  };
+  std::string bar_letters;
+  for (int i = 0; i < GetMenuItemCount(bar); i++) {
+    char text[128] = "";
+    GetMenuStringA(bar, i, text, sizeof text, MF_BYPOSITION);
+    int letter = mnemonic(text);
+    EXPECT_NE(letter, 0) << text;
+    EXPECT_EQ(bar_letters.find((char)letter), std::string::npos) << text;
+    bar_letters += (char)letter;
+    HMENU popup = GetSubMenu(bar, i);
+    ASSERT_NE(popup, nullptr) << text;
+    std::string letters;
+    for (int j = 0; j < GetMenuItemCount(popup); j++) {
+      if (GetMenuState(popup, j, MF_BYPOSITION) & MF_SEPARATOR) continue;
+      char item[128] = "";
+      GetMenuStringA(popup, j, item, sizeof item, MF_BYPOSITION);
+      std::string label = item;
+      int item_letter = mnemonic(label.substr(0, label.find('\t')));
+      EXPECT_NE(item_letter, 0) << item;
+      EXPECT_EQ(letters.find((char)item_letter), std::string::npos) << item << " in " << text;
+      letters += (char)item_letter;
+      size_t tab = label.find('\t');
+      if (tab == std::string::npos) continue;
+      std::string key = label.substr(tab + 1);
+      shown.push_back(key);
+      int32_t id = (int32_t)GetMenuItemID(popup, j);
+      bool known = false;
+      for (const Shown &k : keys) known = known || (key == k.key && id == k.command);
+      EXPECT_TRUE(known) << item;
+    }
+  }
+  std::sort(shown.begin(), shown.end());
+  std::vector<std::string> expected;
+  for (const Shown &k : keys) expected.push_back(k.key);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(shown, expected);
+
+  // The Zoom and Settings windows' controls, each letter once.
+  struct Window {
+    ErrorBlock *(*open)(HWND);
+    HWND *slot;
+  };
+  for (const Window &w : {Window{zoom_open, &app.zoom}, Window{settings_open, &app.settings}}) {
+    ASSERT_EQ(w.open(app.main), nullptr);
+    std::string letters;
+    for (HWND child = GetWindow(*w.slot, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      char text[128] = "";
+      GetWindowTextA(child, text, sizeof text);
+      int letter = mnemonic(text);
+      if (!letter) continue;
+      EXPECT_EQ(letters.find((char)letter), std::string::npos) << text;
+      letters += (char)letter;
+    }
+    EXPECT_GE(letters.size(), 2u);
+    SendMessageA(*w.slot, WM_CLOSE, 0, 0);
+    testsupport_pump();
+    EXPECT_EQ(*w.slot, nullptr);
+  }
 }
 
 // ---------------------------------------------------------------- unsaved work

@@ -120,4 +120,40 @@ TEST_F(Device, APositiveHeightPutsTheFirstStoredRowAtTheBottom) {
   EXPECT_EQ(at(0, 10), 0x0000FFu);
 }
 
+// A band of a 64-row picture drawn on its own, as the pane draws the strip a
+// scroll uncovers, shows the rows that belong there and nothing outside the
+// band. The bug: an unstretched band ending at the picture's last row (source
+// row 0 in the platform's measure from the bottom) showed the picture's first
+// rows under Wine, so a wheel turn to the bottom left the top of the picture
+// in its last strip.
+TEST_F(Device, ABandDrawnOnItsOwnShowsItsOwnRows) {
+  struct Band {
+    int top, bottom;  // device rows of the clip, bottom exclusive
+    int scale;        // device pixels per picture pixel
+  };
+  const Band bands[] = {
+      {53, 64, 1}, {0, 11, 1}, {20, 31, 1}, {0, 64, 1}, {63, 64, 1}, {42, 64, 2}, {0, 10, 2},
+  };
+  for (const Band &band : bands) {
+    const int rows = kSize / band.scale;
+    make(1, rows, 8);
+    for (int r = 0; r < rows; r++) {
+      frame.palette[r] = (r * 4) << 16 | (255 - r * 4);
+      frame.pixels[r * frame.row_stride] = static_cast<uint8_t>(r);
+    }
+    for (int i = 0; i < kSize * kSize; i++) bits[i] = kGrey;
+    SelectClipRgn(dc, nullptr);
+    IntersectClipRect(dc, 0, band.top, 1, band.bottom);
+    bitmap_draw(&frame, 0, -kSize, 1, -kSize);
+    SelectClipRgn(dc, nullptr);
+    for (int y = 0; y < kSize; y++) {
+      uint32_t expected =
+          y >= band.top && y < band.bottom ? frame.palette[y / band.scale] & 0xFFFFFF : kGrey;
+      EXPECT_EQ(at(0, y), expected) << "band " << band.top << "-" << band.bottom << " at "
+                                    << band.scale << "x, device row " << y;
+    }
+    memblock_free(&frame.pixels);
+  }
+}
+
 }  // namespace
