@@ -173,10 +173,16 @@ ErrorBlock *svg_record(OutBuffer *buffer, const PathList *list, int32_t width, i
                 "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" "
                 "width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">\n",
                 (int)width, (int)height, (int)width, (int)height);
-  // The outline is one device pixel wide at any zoom: said once for every
-  // path rather than on each.
-  if (!(flags & SVG_NO_OUTLINE))
+  // Said once for every path rather than on each: the normal outline is one
+  // device pixel wide at any zoom; the wide one is in picture pixels (the
+  // viewBox's units), so it grows with the zoom as the slivers do.
+  if (flags & SVG_NO_OUTLINE) {
+    // Fill only.
+  } else if (flags & SVG_WIDE_OUTLINE) {
+    outbuf_printf(&out, "<style>path{stroke-width:%d}</style>\n", (int)SVG_WIDE_OUTLINE_PX);
+  } else {
     outbuf_put_text(&out, "<style>path{vector-effect:non-scaling-stroke}</style>\n");
+  }
   PathData d = {&out, decimals, power_of_ten(decimals), (int64_t)height * 256, 0, 0, 0, false};
   uint32_t colour = 0;  // 0x00BBGGRR
   bool open = false;

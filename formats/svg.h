@@ -18,6 +18,16 @@ enum {
   // region drawn before, so a picture whose paths already meet exactly (the
   // exact trace's) is drawn pixel for pixel only without it.
   SVG_NO_OUTLINE = 1,
+  // The outline SVG_WIDE_OUTLINE_PX picture pixels wide, growing with the
+  // zoom, rather than one device pixel. For a picture reduced from true
+  // colour: the default trace draws each region through its boundary
+  // pixels' corners and fits curves within the error setting, so two small
+  // neighbours of a photo often leave a sliver between them in which the
+  // region drawn beneath them shows, a different colour. An outline
+  // reaching a pixel into its neighbours covers the slivers; drawn in order,
+  // later regions still lie on top (docs/truecolour.md).
+  SVG_WIDE_OUTLINE = 2,
+  SVG_WIDE_OUTLINE_PX = 2,
   SVG_NUMBER_BYTES = 32,  // room for any 64-bit count of 1/256 units as text, NUL included
   // Decimals that write every coordinate exactly.
   SVG_DECIMALS_EXACT = 8,
@@ -29,7 +39,7 @@ enum {
 // Writes the document to path; an earlier file there is replaced only once
 // the new one is complete. width and height are the bitmap's in pixels; the
 // list's coordinates are taken as 1/256 pixel with y up, and its box is not
-// used. flags: 0 or SVG_NO_OUTLINE. decimals: 0 to SVG_DECIMALS_EXACT, the
+// used. flags: 0, SVG_NO_OUTLINE or SVG_WIDE_OUTLINE. decimals: 0 to SVG_DECIMALS_EXACT, the
 // places kept of each coordinate in pixels. Errors: 2 for memory, else the
 // file system's.
 ErrorBlock *save_vector_svg(const char *path, const PathList *list, int32_t width, int32_t height,

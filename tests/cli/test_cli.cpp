@@ -419,6 +419,41 @@ TEST(Cli, TrueColourPicturesAreReducedToTheColoursAsked) {
             run({"--format", "pathlist", rose}).out);
 }
 
+// The SVG outline: a picture reduced from true colour gets the wide one
+// that covers the slivers between its small regions, a palette picture the
+// one-pixel hairline, the exact trace none.
+TEST(Cli, SvgOutlineFollowsThePicture) {
+  struct Row {
+    std::vector<std::string> options;
+    std::string picture;
+    const char *style;  // null: no outline at all
+  };
+  const Row rows[] = {
+      {{}, bmpsuite("g/rgb24.bmp"), "<style>path{stroke-width:2}</style>"},
+      {{}, bmpsuite("q/rgba32-1.bmp"), "<style>path{stroke-width:2}</style>"},
+      {{"--colours", "5"}, bmpsuite("g/rgb24.bmp"), "<style>path{stroke-width:2}</style>"},
+      {{}, image("rose-256.bmp"), "<style>path{vector-effect:non-scaling-stroke}</style>"},
+      {{"--exact"}, bmpsuite("g/rgb24.bmp"), nullptr},
+  };
+  std::string svg = testing::TempDir() + "cli-outline.svg";
+  for (const Row &row : rows) {
+    std::vector<std::string> args = row.options;
+    for (const char *a : {"--format", "svg", "-o"}) args.push_back(a);
+    args.push_back(svg);
+    args.push_back(row.picture);
+    CliRun r = run(args);
+    ASSERT_EQ(r.status, 0) << row.picture << ": " << r.err;
+    std::string text = read_file(svg);
+    if (row.style) {
+      EXPECT_NE(text.find(row.style), std::string::npos) << row.picture << ":\n" << text;
+      EXPECT_NE(text.find(" stroke=\"#"), std::string::npos) << row.picture;
+    } else {
+      EXPECT_EQ(text.find("stroke"), std::string::npos) << row.picture << ":\n" << text;
+    }
+  }
+  remove(svg.c_str());
+}
+
 // A picture with an alpha channel is read and traced.
 TEST(Cli, PicturesWithAlphaAreTraced) {
   CliRun r = run({"--info", bmpsuite("q/rgba32-1.bmp")});

@@ -338,6 +338,17 @@ TEST_F(WriterFixture, SvgHoldsThePathsInPixelsExactly) {
   text.assign(b.begin(), b.end());
   EXPECT_EQ(text.find("stroke"), std::string::npos) << text;
   EXPECT_NE(text.find("<path fill=\"#00f\" d=\"M0 0l2 2z\"/>"), std::string::npos) << text;
+
+  // The wide outline: the same paths, outlined two picture pixels wide (no
+  // non-scaling effect, so it grows with the zoom).
+  ASSERT_EQ(save_vector_svg(path.c_str(), list, 4, 2, SVG_WIDE_OUTLINE, SVG_DECIMALS_EXACT),
+            nullptr);
+  b = load_file(path);
+  text.assign(b.begin(), b.end());
+  EXPECT_NE(text.find("<style>path{stroke-width:2}</style>"), std::string::npos) << text;
+  EXPECT_EQ(text.find("non-scaling"), std::string::npos) << text;
+  EXPECT_NE(text.find("<path fill=\"#00f\" stroke=\"#00f\" d=\"M0 0l2 2z\"/>"), std::string::npos)
+      << text;
   remove(path.c_str());
 }
 
