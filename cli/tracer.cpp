@@ -78,7 +78,7 @@ const int32_t SPECKLE_MAX_PX = 1000000;
 // The speckle size for a picture reduced from true colour when no
 // --filter-speckle is given: its specks join the neighbour nearest in colour
 // (measured: docs/truecolour.md).
-const int32_t TRUECOLOUR_SPECKLE_PX = 32;
+const int32_t TRUECOLOUR_SPECKLE_PX = 24;
 
 struct Options {
   Format format = FORMAT_EMF;

@@ -26,8 +26,10 @@ const int64_t WEIGHT_R = 3, WEIGHT_G = 4, WEIGHT_B = 2;
 
 // The automatic colour count's bound on the mean squared colour error per
 // pixel, in weighted squared levels (WEIGHT_R dr^2 + WEIGHT_G dg^2 +
-// WEIGHT_B db^2). Chosen by measurement (docs/truecolour.md).
-const double AUTOMATIC_ERROR = 300;
+// WEIGHT_B db^2): 450 is about 7 levels per channel. Chosen by measurement
+// with the default trace and speckle filter of a reduced picture: fewer
+// colours trace faster, more trace closer (docs/truecolour.md).
+const double AUTOMATIC_ERROR = 450;
 
 // k-means stops when no cell changes cluster, or after this many rounds.
 const int32_t KMEANS_ROUNDS = 12;

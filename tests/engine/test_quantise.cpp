@@ -96,6 +96,23 @@ TEST(Quantise, TwoClustersGiveTheirCentres) {
   for (size_t i = 0; i < got.size(); i++) EXPECT_EQ(got[i], i < 27 ? 0x285AC8u : 0xDC961Eu) << i;
 }
 
+// The automatic count is the fewest colours whose nested variance cuts keep
+// the weighted squared error per pixel within 450. A green ramp (every
+// level, red 0 or 1 so there are 512 colours) is cut in halves: with 8
+// boxes of 32 levels each, the error is 4 (32^2 - 1) / 12 = 341 per pixel; 7
+// boxes (one of 64 levels) give 597, too much; 10 would be needed for 300.
+TEST(Quantise, AutomaticCountKeepsTheErrorPerPixelWithinTheBound) {
+  std::vector<uint32_t> words;
+  for (int g = 0; g < 256; g++)
+    for (int r = 0; r < 2; r++) words.push_back(rgb(r, g, 0));
+  Picture p(words, 64, false);
+  Reduced r;
+  ASSERT_EQ(quantise_frame(&p.frame, QUANTISE_AUTOMATIC, &r.frame, &r.result), nullptr);
+  EXPECT_EQ(r.result.own_colours, 0);
+  EXPECT_EQ(r.result.colours, 8);
+  EXPECT_EQ(r.frame.palette_count, 8);
+}
+
 TEST(Quantise, TransparentPixelsShareTheLastEntry) {
   // Alpha below 128 is transparent, 128 and above opaque whatever its value.
   const std::vector<uint32_t> words = {0x00123456, 0x7F00FF00, 0x80FF0000,
