@@ -9,10 +9,10 @@
 #include "engine/fitpool.h"
 #include "engine/quantise.h"
 #include "engine/render.h"
-#include "engine/smallregions.h"
 #include "engine/trace.h"
 #include "formats/emf.h"
 #include "formats/image.h"
+#include "formats/picture.h"
 #include "formats/svg.h"
 #include "services/error.h"
 #include "services/filetype.h"
@@ -70,11 +70,6 @@ enum Format { FORMAT_EMF, FORMAT_SVG, FORMAT_PATHLIST };
 // that no count near it can overflow.
 const int32_t SPECKLE_MAX_PX = 1000000;
 
-// The speckle size for a picture reduced from true colour when no
-// --filter-speckle is given: its specks join the neighbour nearest in colour
-// (measured: docs/truecolour.md).
-const int32_t TRUECOLOUR_SPECKLE_PX = 32;
-
 struct Options {
   Format format = FORMAT_EMF;
   double error = TRACE_ERROR_DEFAULT;
@@ -83,8 +78,8 @@ struct Options {
   bool timing = false;
   int32_t threads = 0;  // 0: one per processor
   bool exact = false;
-  int32_t speckle_px = 0;
-  bool speckle_given = false;  // else a reduced picture takes TRUECOLOUR_SPECKLE_PX
+  // --filter-speckle, or the picture's default (picture.h)
+  int32_t speckle_px = PICTURE_SPECKLE_AUTOMATIC;
   int32_t colours = QUANTISE_AUTOMATIC;
   int32_t decimals = SVG_DECIMALS_DEFAULT;
   EmfDisplay display = emf_model_display;
@@ -170,94 +165,46 @@ ErrorBlock *progress_region(void *user, const PathList *list, int32_t first_word
 int32_t progress_cancel(void *) { return console_interrupted() ? 1 : 0; }
 
 // The picture as the file gives it (format and depth), then as it was read,
-// and the colours the trace will use. A BMP's colours are those its depth
-// allows, as Image Info shows them; another picture's are the entries of its
-// palette.
-void print_info(FILE *out, const char *file, const ImageFacts &facts, const BitmapFrame &f,
-                const BitmapFrame &traced, const QuantiseResult &reduction, bool reduced,
-                int32_t colours_asked) {
-  char kind[80];
-  image_describe(&facts, kind, sizeof kind);
+// and the colours the trace will use (picture.h says how they are put).
+void print_info(FILE *out, const char *file, const PictureFacts &facts) {
+  char kind[80], colours[80], traced[96];
+  image_describe(&facts.file, kind, sizeof kind);
+  picture_colours_text(&facts, colours, sizeof colours);
+  picture_traced_text(&facts, traced, sizeof traced);
+  const BitmapFrame &f = facts.read;
   fprintf(out, "%s\n", file);
   fprintf(out, "  Format:           %s\n", kind);
   fprintf(out, "  Size (pixels):    X %d Y %d\n", (int)f.width, (int)f.height);
   fprintf(out, "  Memory (bytes):   %s\n", format_size(f.row_stride * f.height));
   fprintf(out, "  Resolution (dpi): X %d Y %d\n", (int)f.x_resolution, (int)f.y_resolution);
   fprintf(out, "  Bits per pixel:   %d\n", (int)f.bits);
-  const char *alpha = f.flags & FRAME_FLAG_ALPHA ? ", some transparent" : "";
-  if (f.bits <= 8)
-    fprintf(out, "  Colours:          %d%s\n",
-            facts.format == IMAGE_FORMAT_BMP ? 1 << f.bits : (int)f.palette_count, alpha);
-  else
-    fprintf(out, "  Colours:          %s%s\n", f.bits == 16 ? "32 thousand" : "16 million", alpha);
-  if (!reduced)
-    fprintf(out, "  Colours traced:   %d, the picture's own\n", (int)traced.palette_count);
-  else
-    fprintf(out, "  Colours traced:   %d%s%s\n", (int)reduction.colours,
-            reduction.own_colours                 ? ", the picture's own"
-            : colours_asked == QUANTISE_AUTOMATIC ? ", chosen to keep the picture close"
-                                                  : ", as asked",
-            reduction.transparent ? ", and transparent" : "");
-}
-
-// Reduces a picture the trace cannot read as it is (more than 8 bits per
-// pixel, or a palette with partly transparent entries) to an 8-bit palette
-// frame in place. *reduced says whether it was; on an error the picture is
-// unchanged.
-ErrorBlock *reduce_colours(BitmapImage *image, int32_t colours, QuantiseResult *result,
-                           bool *reduced) {
-  BitmapFrame *frame = &image->image.frame;
-  *reduced = false;
-  if (!quantise_needed(frame)) return nullptr;
-  BitmapFrame small = {};
-  ErrorBlock *e = quantise_frame(frame, colours, &small, result);
-  if (e) return e;
-  memblock_free(&frame->pixels);
-  *frame = small;
-  *reduced = true;
-  return nullptr;
-}
-
-// Reads any picture the program knows, by the name exactly as given, into
-// the document's bitmap, made here. On an error the bitmap may be partly
-// filled: the caller frees it.
-ErrorBlock *load_picture(const char *input, TracerDocument *doc, ImageFacts *facts) {
-  ErrorBlock *e = bitmap_new(&doc->bitmap);
-  if (!e) e = image_read_as_given(input, &doc->bitmap, facts);
-  return e;
+  fprintf(out, "  Colours:          %s\n", colours);
+  fprintf(out, "  Colours traced:   %s\n", traced);
 }
 
 // Traces one file. Returns true on success; errors are reported here.
 bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *cancelled_all) {
   uint32_t t0 = sys_tick_ms();
   TracerDocument doc = {};
-  ImageFacts facts;
-  ErrorBlock *e = load_picture(input, &doc, &facts);
+  BitmapImage *as_read = nullptr, *traced = nullptr;
+  PictureFacts facts;
+  ErrorBlock *e = picture_load(input, PICTURE_AS_GIVEN, o.colours, &as_read, &traced, &facts);
   if (e) {
     report(err, input, e);
-    bitmap_free(&doc.bitmap);
     return false;
   }
+  // Only the picture the trace reads is kept.
+  if (traced) bitmap_free(&as_read);
+  doc.bitmap = traced ? traced : as_read;
   const BitmapFrame &frame = doc.bitmap->image.frame;
-  const BitmapFrame as_read = frame;  // its fields, for --info; not its pixels
-  QuantiseResult reduction = {};
-  bool reduced = false;
-  e = reduce_colours(doc.bitmap, o.colours, &reduction, &reduced);
-  if (e) {
-    report(err, input, e);
-    bitmap_free(&doc.bitmap);
-    return false;
-  }
   if (o.info) {
-    print_info(out, input, facts, as_read, frame, reduction, reduced, o.colours);
+    print_info(out, input, facts);
     bitmap_free(&doc.bitmap);
     return true;
   }
 
   uint32_t t1 = sys_tick_ms();
-  int32_t speckle_px = o.speckle_given || !reduced ? o.speckle_px : TRUECOLOUR_SPECKLE_PX;
-  e = reduced ? speckle_merge_nearest(&doc.bitmap->image.frame, speckle_px)
-              : speckle_merge(&doc.bitmap->image.frame, speckle_px);
+  e = picture_merge_specks(&doc.bitmap->image.frame, o.speckle_px, facts.reduced);
   if (e) {
     report(err, input, e);
     bitmap_free(&doc.bitmap);
@@ -459,7 +406,6 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
                   (int)SPECKLE_MAX_PX, v);
           return 1;
         }
-        o.speckle_given = true;
       } else if (!strcmp(a, "--precision")) {
         if (v[0] < '0' || v[0] > '0' + SVG_DECIMALS_EXACT || v[1] != '\0') {
           fprintf(err,
