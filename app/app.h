@@ -14,6 +14,7 @@
 #include "engine/trace.h"
 #include "services/error.h"
 #include "services/filetype.h"
+#include "services/reg.h"
 #include "toolkit/handlers.h"
 #include "toolkit/window.h"
 
@@ -66,8 +67,9 @@ enum {
 };
 
 struct AppState {
-  TracerDocument doc;    // the bitmap and the vector image
-  int32_t bitmap_width;  // pixels
+  TracerDocument doc;            // the bitmap and the vector image
+  char bitmap_path[PATH_BYTES];  // the loaded bitmap's file, expanded; empty with none
+  int32_t bitmap_width;          // pixels
   int32_t bitmap_height;
   int32_t picture_width;   // W: the bitmap's size in toolkit units
   int32_t picture_height;  // H

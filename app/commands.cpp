@@ -14,6 +14,8 @@
 #include "services/filetype.h"
 #include "services/help.h"
 #include "services/memblock.h"
+#include "services/reg.h"
+#include "services/sys.h"
 #include "services/text.h"
 #include "toolkit/gadgets/coords.h"
 #include "toolkit/gadgets/filedlg.h"
@@ -294,6 +296,7 @@ ErrorBlock *load_bitmap(const char *path) {
   app.status[0] = 0;
   ErrorBlock *e = bitmap_new(&app.doc.bitmap);
   if (!e) e = bmp_read(path, &app.doc.bitmap);
+  app.bitmap_path[0] = '\0';
   if (e) {
     // No bitmap stays loaded. The vector image and the zoom stay as they
     // were, but the bitmap pane must stop showing the old picture.
@@ -304,6 +307,9 @@ ErrorBlock *load_bitmap(const char *path) {
     return e;
   }
   text_copy_bounded(app.picture_path, path, sizeof app.picture_path);
+  // Where it came from, so no save goes over it; a path that will not
+  // expand was read from nowhere, and is left empty.
+  if (fs_expand_path(path, app.bitmap_path, sizeof app.bitmap_path)) app.bitmap_path[0] = '\0';
   const BitmapFrame &frame = app.doc.bitmap->image.frame;
   app.bitmap_width = frame.width;
   app.bitmap_height = frame.height;
@@ -349,6 +355,15 @@ ErrorBlock *cmd_save_vector(HWND owner) {
 
 ErrorBlock *save_vector_file(const char *path, int32_t type) {
   if (!app.doc.vector) return error_raise(ERR_NO_VECTOR);
+  // Never over the picture being traced, by whatever name the dialog gives
+  // it (other letters' case, a link): the files are compared, not the names.
+  // The save itself refuses folders, devices and read-only files, and keeps
+  // the attributes of the file it replaces.
+  SysFileStatus target, picture;
+  if (app.bitmap_path[0] && !sys_file_status(path, &target) &&
+      !sys_file_status(app.bitmap_path, &picture) && sys_same_file(&target, &picture))
+    return error_make(ERR_WRITE,
+                      "Cannot save the tracing as %.150s: that is the picture being traced.", path);
   const PathList *list = app.doc.vector;
   if (type == FILETYPE_SVG)
     return save_vector_svg(path, list, app.bitmap_width, app.bitmap_height,

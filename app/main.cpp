@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "app/app.h"
-#include "engine/fit.h"
 #include "engine/render.h"
 #include "graphics/draw.h"
 #include "graphics/units.h"
@@ -173,7 +172,8 @@ ErrorBlock *vector_loop(RedrawBlock *block, int32_t more, const PathList *list, 
   int32_t wz = zoomed(app.picture_width), hz = zoomed(app.picture_height);
   while (more) {
     if (list)
-      pl_render(block->x0 - block->scroll_x, block->y1 - block->scroll_y - hz, wz, hz, list, first);
+      pl_render(block->context, block->x0 - block->scroll_x, block->y1 - block->scroll_y - hz, wz,
+                hz, list, first);
     if (ErrorBlock *e = redraw_next(block, &more)) return e;
   }
   return nullptr;
@@ -326,7 +326,6 @@ void tracer_main(int argc, char **argv) {
   ErrorBlock *e = app_register_tables();
   if (!e) e = register_message(quit_message, MESSAGE_QUIT);
   if (!e) {
-    fit_init_angles();
     service_broadcast(SERVICE_APP_READY, 0, 0);
     e = create_main_windows();
   }

@@ -34,7 +34,6 @@ void measure_peak(const std::string &path, double *peak_mb, double *trace_mb) {
 }
 
 int peak_main(const char *path) {
-  fit_init_angles();
   TracerDocument doc = TracerDocument();
   std::string problem = bench_load(path, &doc);
   if (!problem.empty()) {
@@ -97,7 +96,6 @@ int main(int argc, char **argv) {
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   self_path = n > 0 ? std::string(buf, (size_t)n) : argv[0];
   if (argc == 3 && !strcmp(argv[1], "--peak")) return peak_main(argv[2]);
-  fit_init_angles();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

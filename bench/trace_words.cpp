@@ -27,7 +27,6 @@ int main(int argc, char **argv) {
           "wizard-16.bmp", "wizard-256.bmp", "plasma2k-16.bmp", "logo4k-16.bmp"})
       files.push_back(bench_image_path(name));
   }
-  fit_init_angles();
   TracerDocument doc = TracerDocument();
   TraceSettings settings = {error_setting, nullptr};
   int status = 0;

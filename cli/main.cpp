@@ -5,5 +5,8 @@
 
 int main(int argc, char **argv) {
   console_stdout_binary();
-  return tracer_main_cli(argc, argv, stdout, stderr);
+  int status = tracer_main_cli(argc, argv, stdout, stderr);
+  // Stopped by a signal: end by it, now that the program has cleaned up.
+  console_end_if_interrupted();
+  return status;
 }

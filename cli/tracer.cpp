@@ -12,6 +12,7 @@
 #include "engine/trace.h"
 #include "formats/emf.h"
 #include "formats/image.h"
+#include "formats/outfile.h"
 #include "formats/picture.h"
 #include "formats/svg.h"
 #include "services/error.h"
@@ -34,7 +35,8 @@ const char USAGE[] =
     "more than 256 colours is first reduced to a few colours of its own, without\n"
     "dithering.\n"
     "\n"
-    "  -o OUTPUT          write to OUTPUT (one input only)\n"
+    "  -o OUTPUT          write to OUTPUT (one input only; - is standard output);\n"
+    "                     an OUTPUT named .svg or .emf sets the format\n"
     "  --format FORMAT    emf (default), svg, or pathlist (text on standard output)\n"
     "  --error E          curve-fitting error in pixels, 0.001 to 10 (default 0.6)\n"
     "  --threads N        fit outlines on N threads (default: one per processor;\n"
@@ -54,15 +56,18 @@ const char USAGE[] =
     "                     record the EMF for this display (pixels, millimetres,\n"
     "                     dots per inch) instead of the 96 dpi model, as the\n"
     "                     tracer window does for its screen\n"
-    "  --info             show the size, memory, resolution and colours; no tracing\n"
+    "  --info             show the size, memory, resolution and colours from the\n"
+    "                     header alone; no tracing\n"
     "  --timing           show the time spent reading, tracing and writing\n"
     "  --help             show this help\n"
     "  --version          show the version\n"
     "\n"
     "Pictures are recorded for a display of exactly 96 dots per inch unless\n"
     "--display names another, so the files are the same on every platform.\n"
-    "Exit status: 0 when every input was\n"
-    "done, 1 otherwise.\n";
+    "Nothing but a regular file is replaced, never an input, a read-only file\n"
+    "or one with other names (hard links); a symbolic link's target is written.\n"
+    "Exit status: 0 when every input was done, 1 otherwise. Stopped by Ctrl+C\n"
+    "or a signal, the program ends by that signal once it has cleaned up.\n";
 
 enum Format { FORMAT_EMF, FORMAT_SVG, FORMAT_PATHLIST };
 
@@ -72,8 +77,13 @@ const int32_t SPECKLE_MAX_PX = 1000000;
 
 struct Options {
   Format format = FORMAT_EMF;
+  bool format_given = false;
   double error = TRACE_ERROR_DEFAULT;
-  const char *output = nullptr;
+  const char *output = nullptr;  // "-": standard output
+  // The first option given that has no effect with --info (all but --help
+  // and --version), or null.
+  const char *not_for_info = nullptr;
+  bool display_given = false;
   bool info = false;
   bool timing = false;
   int32_t threads = 0;  // 0: one per processor
@@ -164,14 +174,13 @@ ErrorBlock *progress_region(void *user, const PathList *list, int32_t first_word
 
 int32_t progress_cancel(void *) { return console_interrupted() ? 1 : 0; }
 
-// The picture as the file gives it (format and depth), then as it was read,
-// and the colours the trace will use (picture.h says how they are put).
-void print_info(FILE *out, const char *file, const PictureFacts &facts) {
-  char kind[80], colours[80], traced[96];
-  image_describe(&facts.file, kind, sizeof kind);
-  picture_colours_text(&facts, colours, sizeof colours);
-  picture_traced_text(&facts, traced, sizeof traced);
-  const BitmapFrame &f = facts.read;
+// What the file's header says: its format and depth, and the frame it would
+// be read into. Only the header is read, so the colours the trace would use
+// are not known here: the trace itself or the window's Image Info tells them.
+void print_info(FILE *out, const char *file, const ImageFacts &facts, const BitmapFrame &f) {
+  char kind[80], colours[80];
+  image_describe(&facts, kind, sizeof kind);
+  picture_colours_text(&facts, &f, colours, sizeof colours);
   fprintf(out, "%s\n", file);
   fprintf(out, "  Format:           %s\n", kind);
   fprintf(out, "  Size (pixels):    X %d Y %d\n", (int)f.width, (int)f.height);
@@ -179,13 +188,126 @@ void print_info(FILE *out, const char *file, const PictureFacts &facts) {
   fprintf(out, "  Resolution (dpi): X %d Y %d\n", (int)f.x_resolution, (int)f.y_resolution);
   fprintf(out, "  Bits per pixel:   %d\n", (int)f.bits);
   fprintf(out, "  Colours:          %s\n", colours);
-  fprintf(out, "  Colours traced:   %s\n", traced);
 }
 
-// Traces one file. Returns true on success; errors are reported here.
-bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *cancelled_all) {
+// Reads only the header of a picture, by the name exactly as given, into
+// the document's bitmap, made here. On an error the bitmap may be partly
+// filled: the caller frees it.
+ErrorBlock *load_header(const char *input, TracerDocument *doc, ImageFacts *facts) {
+  ErrorBlock *e = bitmap_new(&doc->bitmap);
+  if (!e) e = image_read_header_as_given(input, &doc->bitmap, facts);
+  return e;
+}
+
+// One run over the inputs: what every input's output is checked against.
+struct Run {
+  const Options *options;
+  FILE *out, *err;
+  char **inputs;  // borrowed from argv
+  int input_count;
+  // Owned heap blocks of input_count entries: what each input named when the
+  // run began, and the files written so far (written_count of them).
+  SysFileStatus *input_status;
+  SysFileStatus *written;
+  int written_count;
+  bool cancelled;  // stopped by Ctrl+C or a signal: the other inputs wait
+};
+
+bool is_standard_output(const char *path) { return path && !strcmp(path, "-"); }
+
+// Whether input number i may write its result to path: never over any input
+// of the run (the same file, however named: compared by identity), never
+// over a file this run wrote for another input, and only where a file may
+// be replaced at all. Errors are reported here.
+bool output_allowed(Run *run, int i, const char *path) {
+  const char *input = run->inputs[i];
+  SysFileStatus status;
+  ErrorBlock *e = sys_file_status(path, &status);
+  if (e) {
+    report(run->err, input, e);
+    return false;
+  }
+  for (int j = 0; j < run->input_count; j++) {
+    if (!sys_same_file(&status, &run->input_status[j])) continue;
+    if (j == i)
+      fprintf(run->err, "zarir-trace: %s: the output %s is this input itself; nothing is written\n",
+              input, path);
+    else
+      fprintf(run->err, "zarir-trace: %s: the output %s would replace the input %s\n", input, path,
+              run->inputs[j]);
+    return false;
+  }
+  for (int w = 0; w < run->written_count; w++) {
+    if (!sys_same_file(&status, &run->written[w])) continue;
+    fprintf(run->err,
+            "zarir-trace: %s: the output %s was written for an earlier input of this run; "
+            "not replacing it\n",
+            input, path);
+    return false;
+  }
+  e = outfile_check(path);
+  if (e) {
+    report(run->err, input, e);
+    return false;
+  }
+  return true;
+}
+
+// The result in memory, in the format asked for; *bytes is empty on entry
+// and belongs to the caller.
+ErrorBlock *record_output(const Options &o, const TracerDocument &doc, OutBuffer *bytes) {
+  const BitmapFrame &frame = doc.bitmap->image.frame;
+  if (o.format == FORMAT_SVG)
+    return svg_record(bytes, doc.vector, frame.width, frame.height, o.exact ? SVG_NO_OUTLINE : 0,
+                      o.exact ? SVG_DECIMALS_EXACT : o.decimals);
+  int32_t w, h;
+  emf_picture_size(frame.width, frame.height, frame.x_resolution, frame.y_resolution, &o.display,
+                   &w, &h);
+  if (o.exact)
+    return emf_record_exact(bytes, doc.vector, frame.width, frame.height, w, h, &o.display,
+                            EMF_SKIP_END_PIXELS);
+  return emf_record(bytes, doc.vector, w, h, &o.display, EMF_SKIP_END_PIXELS);
+}
+
+// Traces input number i. Returns true on success; errors are reported here.
+bool trace_one(Run *run, int i) {
+  const Options &o = *run->options;
+  const char *input = run->inputs[i];
+  FILE *out = run->out, *err = run->err;
   uint32_t t0 = sys_tick_ms();
+
+  // Where the result goes, settled before any work: a refusal costs
+  // nothing, and nothing is traced for an output that would be refused.
+  char beside[SYS_PATH_BYTES];
+  const char *path = nullptr;
+  if (!o.info && o.format != FORMAT_PATHLIST && !is_standard_output(o.output)) {
+    if (o.output) {
+      path = o.output;
+    } else if (output_beside(input, o.format == FORMAT_SVG ? "svg" : "emf", beside,
+                             sizeof beside)) {
+      fprintf(err, "zarir-trace: %s: the output path is too long\n", input);
+      return false;
+    } else if (!strcmp(beside, input)) {
+      // An input already named .emf or .svg: never write over the picture.
+      fprintf(err, "zarir-trace: %s: the output would replace the input; name it with -o\n", input);
+      return false;
+    } else {
+      path = beside;
+    }
+    if (!output_allowed(run, i, path)) return false;
+  }
+
   TracerDocument doc = {};
+  if (o.info) {
+    ImageFacts facts;
+    ErrorBlock *e = load_header(input, &doc, &facts);
+    if (e)
+      report(err, input, e);
+    else
+      print_info(out, input, facts, doc.bitmap->image.frame);
+    bitmap_free(&doc.bitmap);
+    return !e;
+  }
   BitmapImage *as_read = nullptr, *traced = nullptr;
   PictureFacts facts;
   ErrorBlock *e = picture_load(input, PICTURE_AS_GIVEN, o.colours, &as_read, &traced, &facts);
@@ -197,11 +319,6 @@ bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *
   if (traced) bitmap_free(&as_read);
   doc.bitmap = traced ? traced : as_read;
   const BitmapFrame &frame = doc.bitmap->image.frame;
-  if (o.info) {
-    print_info(out, input, facts);
-    bitmap_free(&doc.bitmap);
-    return true;
-  }
 
   uint32_t t1 = sys_tick_ms();
   e = picture_merge_specks(&doc.bitmap->image.frame, o.speckle_px, facts.reduced);
@@ -229,43 +346,29 @@ bool trace_one(const char *input, const Options &o, FILE *out, FILE *err, bool *
   bool ok = false;
   if (e) {
     report(err, input, e);
-  } else if (cancelled) {
+  } else if (cancelled || console_interrupted()) {
+    // Also a signal that came after the trace: nothing is written then.
     fprintf(err, "zarir-trace: %s: cancelled\n", input);
-    *cancelled_all = true;
+    run->cancelled = true;
   } else if (o.format == FORMAT_PATHLIST) {
     ok = dump_pathlist(out, doc.vector);
     if (!ok) fprintf(err, "zarir-trace: %s: cannot write the path list\n", input);
   } else {
-    char beside[300];
-    const char *path = o.output;
-    if (!path) {
-      if (output_beside(input, o.format == FORMAT_SVG ? "svg" : "emf", beside, sizeof beside)) {
-        fprintf(err, "zarir-trace: %s: the output path is too long\n", input);
-      } else if (!strcmp(beside, input)) {
-        // An input already named .emf or .svg: never write over the picture.
-        fprintf(err, "zarir-trace: %s: the output would replace the input; name it with -o\n",
-                input);
-      } else {
-        path = beside;
-      }
-    }
-    if (path) {
-      const EmfDisplay *display = &o.display;
-      int32_t w, h;
-      emf_picture_size(frame.width, frame.height, frame.x_resolution, frame.y_resolution, display,
-                       &w, &h);
-      if (o.format == FORMAT_SVG)
-        e = save_vector_svg(path, doc.vector, frame.width, frame.height,
-                            o.exact ? SVG_NO_OUTLINE : 0,
-                            o.exact ? SVG_DECIMALS_EXACT : o.decimals);
-      else if (o.exact)
-        e = save_vector_emf_exact(path, doc.vector, frame.width, frame.height, w, h, display,
-                                  EMF_SKIP_END_PIXELS);
+    OutBuffer bytes = {};
+    e = record_output(o, doc, &bytes);
+    if (!e && !path) {
+      if (fwrite(bytes.bytes, 1, (size_t)bytes.used, out) != (size_t)bytes.used)
+        fprintf(err, "zarir-trace: %s: cannot write to standard output\n", input);
       else
-        e = save_vector_emf(path, doc.vector, w, h, display, EMF_SKIP_END_PIXELS);
-      if (e) report(err, path, e);
-      ok = !e;
+        ok = true;
+    } else if (!e) {
+      e = outfile_replace(path, &bytes);
+      // What was written, so no later input of the run replaces it.
+      if (!e && !sys_file_status(path, &run->written[run->written_count])) run->written_count++;
     }
+    outbuf_free(&bytes);
+    if (e) report(err, path ? path : input, e);
+    if (path) ok = !e;
   }
   uint32_t t3 = sys_tick_ms();
   if (o.timing) {
@@ -327,6 +430,63 @@ bool parse_speckle(const char *text, int32_t *value) {
   return true;
 }
 
+// The extension of the path's leaf, after its last dot ("" for none).
+const char *leaf_extension(const char *path) {
+  const char *leaf = path;
+  for (const char *c = path; *c; c++)
+    if (*c == '/' || *c == '\\') leaf = c + 1;
+  const char *dot = strrchr(leaf, '.');
+  return dot ? dot + 1 : "";
+}
+
+bool same_letters(const char *a, const char *b) {
+  for (; *a && *b; a++, b++)
+    if ((*a | 0x20) != (*b | 0x20)) return false;
+  return *a == *b;
+}
+
+// Options that contradict each other, or that would be silently ignored,
+// are errors; an output named .svg or .emf sets the format when --format
+// does not. Reports and returns false on the first problem.
+bool check_options(Options *o, int inputs, FILE *err) {
+  if (o->info && o->not_for_info) {
+    fprintf(err,
+            "zarir-trace: --info reads only the header and writes nothing: %s has no "
+            "effect with it\n",
+            o->not_for_info);
+    return false;
+  }
+  bool to_file = o->output && !is_standard_output(o->output);
+  if (to_file) {
+    const char *extension = leaf_extension(o->output);
+    Format named = same_letters(extension, "svg")   ? FORMAT_SVG
+                   : same_letters(extension, "emf") ? FORMAT_EMF
+                                                    : FORMAT_PATHLIST;  // neither
+    if (!o->format_given && named != FORMAT_PATHLIST) o->format = named;
+    if (o->format_given && o->format != FORMAT_PATHLIST && named != FORMAT_PATHLIST &&
+        named != o->format) {
+      fprintf(err, "zarir-trace: -o %s names %s file, but --format %s writes %s\n", o->output,
+              named == FORMAT_SVG ? "an SVG" : "an EMF", o->format == FORMAT_SVG ? "svg" : "emf",
+              o->format == FORMAT_SVG ? "SVG" : "EMF");
+      return false;
+    }
+  }
+  if (to_file && o->format == FORMAT_PATHLIST) {
+    fputs("zarir-trace: the path list goes to standard output; -o is for emf and svg\n", err);
+    return false;
+  }
+  if (o->output && inputs > 1) {
+    fprintf(err, "zarir-trace: -o takes one input file, not %d\n", inputs);
+    return false;
+  }
+  if (o->display_given && o->format != FORMAT_EMF) {
+    fprintf(err, "zarir-trace: --display is the EMF's reference display; it has no effect on %s\n",
+            o->format == FORMAT_SVG ? "an SVG" : "the path list");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
@@ -362,8 +522,10 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
       o.info = true;
     } else if (!strcmp(a, "--timing")) {
       o.timing = true;
+      if (!o.not_for_info) o.not_for_info = a;
     } else if (!strcmp(a, "--exact")) {
       o.exact = true;
+      if (!o.not_for_info) o.not_for_info = a;
     } else if (!strcmp(a, "-o") || !strcmp(a, "--format") || !strcmp(a, "--error") ||
                !strcmp(a, "--threads") || !strcmp(a, "--filter-speckle") ||
                !strcmp(a, "--display") || !strcmp(a, "--colours") || !strcmp(a, "--precision")) {
@@ -372,9 +534,16 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
         return 1;
       }
       const char *v = argv[++i];
+      if (!o.not_for_info) o.not_for_info = a;
       if (a[1] == 'o') {
+        if (o.output) {
+          fprintf(err, "zarir-trace: -o is given twice (%s and %s); one output only\n", o.output,
+                  v);
+          return 1;
+        }
         o.output = v;
       } else if (!strcmp(a, "--format")) {
+        o.format_given = true;
         if (!strcmp(v, "emf"))
           o.format = FORMAT_EMF;
         else if (!strcmp(v, "svg"))
@@ -392,6 +561,7 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
           return 1;
         }
       } else if (!strcmp(a, "--display")) {
+        o.display_given = true;
         if (!parse_display(v, &o.display)) {
           fprintf(err,
                   "zarir-trace: the display must be six whole numbers W,H,WMM,HMM,DPIX,DPIY, "
@@ -434,21 +604,28 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
     fprintf(err, "zarir-trace: no input file\n%s", USAGE);
     return 1;
   }
-  if (o.output && o.format == FORMAT_PATHLIST) {
-    fputs("zarir-trace: the path list goes to standard output; -o is for emf and svg\n", err);
-    return 1;
-  }
-  if (o.output && inputs > 1) {
-    fprintf(err, "zarir-trace: -o takes one input file, not %d\n", inputs);
-    return 1;
-  }
+  if (!check_options(&o, inputs, err)) return 1;
 
   console_catch_interrupt();
   sys_set_exact_paths(true);
+  Run run = {&o, out, err, files, inputs, nullptr, nullptr, 0, false};
+  ErrorBlock *e = heap_alloc(&run.input_status, (int64_t)inputs * (int64_t)sizeof(SysFileStatus));
+  if (!e) e = heap_alloc(&run.written, (int64_t)inputs * (int64_t)sizeof(SysFileStatus));
+  if (e) {
+    report(err, files[0], e);
+    heap_free(&run.input_status);
+    return 1;
+  }
+  // What every input is before anything is written: an output that turns
+  // out to be one of them (by another name, a link, another letter case
+  // where names ignore it) is refused. An input that cannot be looked at has
+  // no identity and fails when it is read.
+  for (int i = 0; i < inputs; i++) sys_file_status(files[i], &run.input_status[i]);
   bool all_ok = true;
-  bool cancelled = false;
-  for (int i = 0; i < inputs && !cancelled; i++)
-    if (!trace_one(files[i], o, out, err, &cancelled)) all_ok = false;
+  for (int i = 0; i < inputs && !run.cancelled; i++)
+    if (!trace_one(&run, i)) all_ok = false;
+  heap_free(&run.input_status);
+  heap_free(&run.written);
   // A dump or information that never reached its reader is a failure too
   // (a full disk, a closed pipe).
   if (fflush(out) != 0 || ferror(out)) {

@@ -4,7 +4,9 @@
 set(ZARIR_WARNINGS -Wall -Wextra -Wshadow -Wpointer-arith -Wcast-align
     -Wwrite-strings -Wmissing-declarations -Wno-unused-parameter -Werror)
 
-if(ZARIR_SANITIZE OR ZARIR_FUZZ)
+if(ZARIR_SANITIZE STREQUAL "thread")
+  set(ZARIR_SANITIZE_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+elseif(ZARIR_SANITIZE OR ZARIR_FUZZ)
   set(ZARIR_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
       -fno-sanitize-recover=undefined)
 endif()

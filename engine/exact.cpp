@@ -7,33 +7,10 @@
 
 namespace {
 
-// A growable array of plain records in a MemBlock.
-template <class T>
-struct Grow {
-  T *at = nullptr;  // owned MemBlock
-  int64_t count = 0;
-  int64_t capacity = 0;
-};
-
-template <class T>
-ErrorBlock *grow_push(Grow<T> *g, const T &value) {
-  if (g->count == g->capacity) {
-    int64_t more = g->capacity < 256 ? 256 : g->capacity;
-    if (g->capacity + more > INT32_MAX / (int64_t)sizeof(T)) return error_raise(ERR_MEMORY);
-    ErrorBlock *e = g->at ? memblock_extend(&g->at, (g->capacity + more) * (int64_t)sizeof(T))
-                          : memblock_alloc(&g->at, (g->capacity + more) * (int64_t)sizeof(T));
-    if (e) return e;
-    g->capacity += more;
-  }
-  g->at[g->count++] = value;
-  return nullptr;
-}
-
-template <class T>
-void grow_free(Grow<T> *g) {
-  memblock_free(&g->at);
-  g->count = g->capacity = 0;
-}
+// The step in which a scratch array grows: at least 4 KB, and at least what
+// it already needs, so a growing array doubles (a few moves however long)
+// and one that held much more than it needs now gives the rest back.
+int64_t growth_step(int64_t bytes) { return bytes > 4096 ? bytes : 4096; }
 
 struct Region {
   int32_t first;   // pixel index x + y * width (tracer y) of its first pixel in scan order
@@ -45,13 +22,47 @@ struct DPoint {
   double x, y;
 };
 
+// One side of a polygon, from point a to the next point b, with the sample
+// rows it may cross: a row whose centre line is between a.y and b.y lies in
+// [first_row, last_row], which is one row wider on each side than needed so
+// that rounding in its computation can never leave a crossing out.
+struct Edge {
+  DPoint a, b;
+  int64_t first_row, last_row;
+  int64_t next;  // the next side with the same first row, -1 after the last
+};
+
+// Scratch blocks of samples_inside, kept from one call to the next.
+struct SampleWork {
+  Edge *edges;        // owned MemBlock: the polygon's sides that are not level
+  int64_t *row_head;  // owned MemBlock: per row, the first side starting there, or -1
+  int64_t *active;    // owned MemBlock: indices of the sides the row sweep holds
+  DPoint *crossings;  // owned MemBlock: x and direction (+1 up, -1 down) in one row
+};
+
+void sample_work_free(SampleWork *sw) {
+  memblock_free(&sw->edges);
+  memblock_free(&sw->row_head);
+  memblock_free(&sw->active);
+  memblock_free(&sw->crossings);
+}
+
 // Calls found(x, y) for every sample point ((x + 0.5) * step, (y + 0.5) *
 // step) in 1/256 pixel, tracer y, inside the closed polygon by the non-zero
-// rule (a step of 256: the pixel centres); stops, with *stopped set, when
-// found returns true.
+// rule (a step of 256: the pixel centres), row by row from the bottom and
+// left to right in a row; stops, with *stopped set, when found returns true.
+//
+// The rows are swept with the sides listed by the row where they start, so
+// a row looks only at the sides near it: the time grows with the sides, the
+// rows and the samples found, not with sides times rows, which a long span
+// with a tall outline behind it would make quadratic. A side's crossing with
+// a row is computed as a + (cy - a.y) * (b - a) / (b.y - a.y) from its own
+// two points in polygon order, whatever the order of the sweep, and sides
+// crossing at the same x leave no sample between them, so the samples found
+// do not depend on the order in which a row meets its sides.
 template <class Found>
-ErrorBlock *samples_inside(const DPoint *p, int64_t n, int32_t step, Grow<DPoint> *crossings,
-                           Found found, bool *stopped) {
+ErrorBlock *samples_inside(const DPoint *p, int64_t n, int32_t step, SampleWork *sw, Found found,
+                           bool *stopped) {
   const double half = step / 2.0;
   *stopped = false;
   if (n < 3) return nullptr;
@@ -60,22 +71,55 @@ ErrorBlock *samples_inside(const DPoint *p, int64_t n, int32_t step, Grow<DPoint
     min_y = std::min(min_y, p[i].y);
     max_y = std::max(max_y, p[i].y);
   }
-  int64_t row_first = (int64_t)std::ceil((min_y - half) / step);
-  int64_t row_last = (int64_t)std::floor((max_y - half) / step);
+  const int64_t row_first = (int64_t)std::ceil((min_y - half) / step);
+  const int64_t row_last = (int64_t)std::floor((max_y - half) / step);
+  if (row_first > row_last) return nullptr;
+  const int64_t rows = row_last - row_first + 1;
+  const int64_t edge_bytes = n * (int64_t)sizeof(Edge);
+  ErrorBlock *e = memblock_reserve(&sw->edges, edge_bytes, growth_step(edge_bytes));
+  if (!e) e = memblock_reserve(&sw->row_head, rows * 8, growth_step(rows * 8));
+  if (!e) e = memblock_reserve(&sw->active, n * 8, growth_step(n * 8));
+  if (!e) e = memblock_reserve(&sw->crossings, n * 16, growth_step(n * 16));
+  if (e) return e;
+
+  Edge *edges = sw->edges;
+  int64_t *head = sw->row_head;
+  for (int64_t r = 0; r < rows; r++) head[r] = -1;
+  int64_t edge_count = 0;
+  for (int64_t i = 0; i < n; i++) {
+    DPoint a = p[i], b = p[i + 1 < n ? i + 1 : 0];
+    if (a.y == b.y) continue;  // a level side crosses no row
+    double low = std::min(a.y, b.y), high = std::max(a.y, b.y);
+    // Crossed rows: low <= row * step + half < high.
+    int64_t first = std::max((int64_t)std::ceil((low - half) / step) - 1, row_first);
+    int64_t last = std::min((int64_t)std::ceil((high - half) / step), row_last);
+    if (first > last) continue;
+    edges[edge_count] = Edge{a, b, first, last, head[first - row_first]};
+    head[first - row_first] = edge_count++;
+  }
+
+  int64_t active = 0;
   for (int64_t row = row_first; row <= row_last; row++) {
-    double cy = (double)row * step + half;
-    crossings->count = 0;
-    for (int64_t i = 0; i < n; i++) {
-      DPoint a = p[i], b = p[(i + 1) % n];
+    for (int64_t k = head[row - row_first]; k >= 0; k = edges[k].next) sw->active[active++] = k;
+    if (active == 0) continue;
+    const double cy = (double)row * step + half;
+    int64_t count = 0;
+    for (int64_t k = 0; k < active;) {
+      const Edge &edge = edges[sw->active[k]];
+      if (edge.last_row < row) {
+        sw->active[k] = sw->active[--active];
+        continue;
+      }
+      k++;
+      DPoint a = edge.a, b = edge.b;
       if ((a.y <= cy) == (b.y <= cy)) continue;
       double x = a.x + (cy - a.y) * (b.x - a.x) / (b.y - a.y);
-      ErrorBlock *e = grow_push(crossings, DPoint{x, b.y > a.y ? 1.0 : -1.0});
-      if (e) return e;
+      sw->crossings[count++] = DPoint{x, b.y > a.y ? 1.0 : -1.0};
     }
-    DPoint *c = crossings->at;
-    std::sort(c, c + crossings->count, [](const DPoint &l, const DPoint &r) { return l.x < r.x; });
+    DPoint *c = sw->crossings;
+    std::sort(c, c + count, [](const DPoint &l, const DPoint &r) { return l.x < r.x; });
     int winding = 0;
-    for (int64_t i = 0; i + 1 < crossings->count; i++) {
+    for (int64_t i = 0; i + 1 < count; i++) {
       winding += (int)c[i].y;
       if (winding == 0) continue;
       for (int64_t col = (int64_t)std::ceil((c[i].x - half) / step);
@@ -90,9 +134,8 @@ ErrorBlock *samples_inside(const DPoint *p, int64_t n, int32_t step, Grow<DPoint
   return nullptr;
 }
 
-// The cubic from p0 through controls c1, c2 to p3, as points about 1/16
-// pixel apart (p3 left out), appended to poly.
-ErrorBlock *flatten_fine(DPoint p0, DPoint c1, DPoint c2, DPoint p3, Grow<DPoint> *poly) {
+// The number of points flatten_fine makes for the cubic, p3 left out.
+int64_t fine_steps(DPoint p0, DPoint c1, DPoint c2, DPoint p3) {
   // Square roots, not hypot: sqrt is exactly rounded in every C library,
   // so every platform samples the same points and decides the same.
   auto distance = [](DPoint a, DPoint b) {
@@ -100,30 +143,40 @@ ErrorBlock *flatten_fine(DPoint p0, DPoint c1, DPoint c2, DPoint p3, Grow<DPoint
   };
   double length = distance(p0, c1) + distance(c1, c2) + distance(c2, p3);
   int64_t steps = (int64_t)(length / 16) + 4;
-  if (steps > 1 << 16) steps = 1 << 16;
+  return steps > 1 << 16 ? 1 << 16 : steps;
+}
+
+// The cubic from p0 through controls c1, c2 to p3, as fine_steps points
+// about 1/16 pixel apart (p3 left out), written from out[0] on.
+void flatten_fine(DPoint p0, DPoint c1, DPoint c2, DPoint p3, int64_t steps, DPoint *out) {
   for (int64_t i = 0; i < steps; i++) {
     double t = (double)i / steps, s = 1 - t;
     double a = s * s * s, b = 3 * s * s * t, c = 3 * s * t * t, d = t * t * t;
-    ErrorBlock *e = grow_push(poly, DPoint{a * p0.x + b * c1.x + c * c2.x + d * p3.x,
-                                           a * p0.y + b * c1.y + c * c2.y + d * p3.y});
-    if (e) return e;
+    out[i] = DPoint{a * p0.x + b * c1.x + c * c2.x + d * p3.x,
+                    a * p0.y + b * c1.y + c * c2.y + d * p3.y};
   }
-  return nullptr;
 }
 
 DPoint dp(OutlinePoint p) { return DPoint{(double)p.x, (double)p.y}; }
 
+// Everything one exact trace owns. Each array is a MemBlock with the count
+// of entries in use beside it.
 struct ExactWork {
   const BitmapFrame *frame;
   int32_t width, height;
-  int32_t *label;  // owned MemBlock: region number per pixel, x + y * width (tracer y)
-  Grow<Region> regions;
-  Grow<int32_t> stack;
-  Grow<OutlinePoint> outline;  // the region being traced, closed: last point = first
-  Grow<DPoint> poly;           // scratch for span checks
-  Grow<DPoint> crossings;
-  Grow<DPoint> moved;  // pixels (x, y) of the samples a span moves, one entry per sample
-  PathList fitted;     // scratch: one region's fitted path; its words are an owned MemBlock
+  int32_t *label;  // region number per pixel, x + y * width (tracer y)
+  Region *regions;
+  int32_t region_count;
+  int32_t *stack;  // pixels the labelling has still to look round
+  int64_t stack_count;
+  OutlinePoint *outline;  // the region being traced, closed: last point = first
+  int64_t outline_count;
+  DPoint *poly;  // scratch for span checks
+  int64_t poly_count;
+  DPoint *moved;  // pixels (x, y) of the samples a span moves, one entry per sample
+  int64_t moved_count;
+  SampleWork samples;
+  PathList fitted;  // scratch: one region's fitted path (a part: its words are owned)
 };
 
 int32_t pixel_index(const ExactWork *w, int32_t x, int32_t y) {
@@ -133,6 +186,13 @@ int32_t pixel_index(const ExactWork *w, int32_t x, int32_t y) {
 bool in_region(const ExactWork *w, int32_t x, int32_t y, int32_t r) {
   if ((uint32_t)x >= (uint32_t)w->width || (uint32_t)y >= (uint32_t)w->height) return false;
   return w->label[(int64_t)y * w->width + x] == r;
+}
+
+ErrorBlock *push_pixel(ExactWork *w, int32_t at) {
+  const int64_t bytes = (w->stack_count + 1) * 4;
+  ErrorBlock *e = memblock_reserve(&w->stack, bytes, growth_step(bytes));
+  if (!e) w->stack[w->stack_count++] = at;
+  return e;
 }
 
 // Labels the 4-connected regions in scan order: the top row first, left to
@@ -146,15 +206,14 @@ ErrorBlock *label_regions(ExactWork *w) {
     for (int32_t x = 0; x < w->width; x++) {
       int64_t at = (int64_t)y * w->width + x;
       if (w->label[at] >= 0) continue;
-      if (w->regions.count >= INT32_MAX) return error_raise(ERR_MEMORY);
-      int32_t r = (int32_t)w->regions.count;
+      const int32_t r = w->region_count;
       int32_t k = pixel_index(w, x, y);
       Region region = {(int32_t)at, k, 0};
       w->label[at] = r;
-      w->stack.count = 0;
-      if ((e = grow_push(&w->stack, (int32_t)at))) return e;
-      while (w->stack.count > 0) {
-        int32_t i = w->stack.at[--w->stack.count];
+      w->stack_count = 0;
+      if ((e = push_pixel(w, (int32_t)at))) return e;
+      while (w->stack_count > 0) {
+        int32_t i = w->stack[--w->stack_count];
         region.pixels++;
         int32_t px = i % w->width, py = i / w->width;
         const int32_t nx[4] = {px - 1, px + 1, px, px};
@@ -165,13 +224,22 @@ ErrorBlock *label_regions(ExactWork *w) {
           int32_t j = ny[d] * w->width + nx[d];
           if (w->label[j] >= 0 || pixel_index(w, nx[d], ny[d]) != k) continue;
           w->label[j] = r;
-          if ((e = grow_push(&w->stack, j))) return e;
+          if ((e = push_pixel(w, j))) return e;
         }
       }
-      if ((e = grow_push(&w->regions, region))) return e;
+      const int64_t bytes = (int64_t)(r + 1) * (int64_t)sizeof(Region);
+      if ((e = memblock_reserve(&w->regions, bytes, growth_step(bytes)))) return e;
+      w->regions[w->region_count++] = region;
     }
   }
   return nullptr;
+}
+
+ErrorBlock *push_outline(ExactWork *w, int32_t x, int32_t y) {
+  const int64_t bytes = (w->outline_count + 1) * (int64_t)sizeof(OutlinePoint);
+  ErrorBlock *e = memblock_reserve(&w->outline, bytes, growth_step(bytes));
+  if (!e) w->outline[w->outline_count++] = OutlinePoint{x * 256, y * 256};
+  return e;
 }
 
 // Follows region r's outer boundary along pixel edges, clockwise (y up),
@@ -181,11 +249,11 @@ ErrorBlock *label_regions(ExactWork *w) {
 ErrorBlock *follow_edges(ExactWork *w, int32_t r) {
   static const int32_t DX[4] = {1, 0, -1, 0};  // right, down, left, up: clockwise
   static const int32_t DY[4] = {0, -1, 0, 1};
-  const Region &region = w->regions.at[r];
+  const Region &region = w->regions[r];
   const int32_t sx = region.first % w->width, sy = region.first / w->width + 1;
   int32_t x = sx, y = sy, d = 0;
-  w->outline.count = 0;
-  ErrorBlock *e = grow_push(&w->outline, OutlinePoint{x * 256, y * 256});
+  w->outline_count = 0;
+  ErrorBlock *e = push_outline(w, x, y);
   while (!e) {
     // Pixel centres ahead right and ahead left, in half pixels.
     int32_t rx2 = 2 * x + DX[d] + DY[d], ry2 = 2 * y + DY[d] - DX[d];
@@ -201,7 +269,7 @@ ErrorBlock *follow_edges(ExactWork *w, int32_t r) {
       d = (d + 3) & 3;
     x += DX[d];
     y += DY[d];
-    e = grow_push(&w->outline, OutlinePoint{x * 256, y * 256});
+    e = push_outline(w, x, y);
     if (x == sx && y == sy) break;
   }
   return e;
@@ -228,44 +296,54 @@ ErrorBlock *put_edges(const OutlinePoint *p, int64_t from, int64_t to, PathList 
 // pixel's sample points, lie between the span and the pixel edges.
 ErrorBlock *span_keeps_pixels(ExactWork *w, int64_t i, int64_t j, const int32_t *controls,
                               bool *keeps) {
-  const OutlinePoint *p = w->outline.at;
-  w->poly.count = 0;
-  ErrorBlock *e = nullptr;
-  if (controls)
-    e = flatten_fine(dp(p[i]), DPoint{(double)controls[0], (double)controls[1]},
-                     DPoint{(double)controls[2], (double)controls[3]}, dp(p[j]), &w->poly);
-  else
-    e = grow_push(&w->poly, dp(p[i]));
-  for (int64_t k = j; !e && k > i; k--) e = grow_push(&w->poly, dp(p[k]));
+  const OutlinePoint *p = w->outline;
+  // The span, then the outline points back from j to i + 1.
+  DPoint c1 = {0, 0}, c2 = {0, 0};
+  int64_t steps = 1;
+  if (controls) {
+    c1 = DPoint{(double)controls[0], (double)controls[1]};
+    c2 = DPoint{(double)controls[2], (double)controls[3]};
+    steps = fine_steps(dp(p[i]), c1, c2, dp(p[j]));
+  }
+  const int64_t bytes = (steps + j - i) * (int64_t)sizeof(DPoint);
+  ErrorBlock *e = memblock_reserve(&w->poly, bytes, growth_step(bytes));
   if (e) return e;
+  if (controls)
+    flatten_fine(dp(p[i]), c1, c2, dp(p[j]), steps, w->poly);
+  else
+    w->poly[0] = dp(p[i]);
+  w->poly_count = steps;
+  for (int64_t k = j; k > i; k--) w->poly[w->poly_count++] = dp(p[k]);
   // First the pixel centres: one moved is a pixel of the wrong colour.
   bool stopped = false;
   e = samples_inside(
-      w->poly.at, w->poly.count, 256, &w->crossings, [](int64_t, int64_t) { return true; },
-      &stopped);
+      w->poly, w->poly_count, 256, &w->samples, [](int64_t, int64_t) { return true; }, &stopped);
   if (e || stopped) {
     *keeps = false;
     return e;
   }
   // Then a finer grid, for slivers that move part of a pixel: anti-aliased,
   // such a pixel is drawn in a blend of two colours.
-  w->moved.count = 0;
+  w->moved_count = 0;
   e = samples_inside(
-      w->poly.at, w->poly.count, 256 / EXACT_SAMPLES, &w->crossings,
+      w->poly, w->poly_count, 256 / EXACT_SAMPLES, &w->samples,
       [w](int64_t x, int64_t y) {
         int64_t px = x >= 0 ? x / EXACT_SAMPLES : -((-x + EXACT_SAMPLES - 1) / EXACT_SAMPLES);
         int64_t py = y >= 0 ? y / EXACT_SAMPLES : -((-y + EXACT_SAMPLES - 1) / EXACT_SAMPLES);
-        return grow_push(&w->moved, DPoint{(double)px, (double)py}) != nullptr;
+        const int64_t need = (w->moved_count + 1) * (int64_t)sizeof(DPoint);
+        if (memblock_reserve(&w->moved, need, growth_step(need))) return true;
+        w->moved[w->moved_count++] = DPoint{(double)px, (double)py};
+        return false;
       },
       &stopped);
   if (!e && stopped) e = error_raise(ERR_MEMORY);
   if (e) return e;
-  DPoint *m = w->moved.at;
-  std::sort(m, m + w->moved.count, [](const DPoint &l, const DPoint &r) {
+  DPoint *m = w->moved;
+  std::sort(m, m + w->moved_count, [](const DPoint &l, const DPoint &r) {
     return l.y < r.y || (l.y == r.y && l.x < r.x);
   });
   int32_t most = 0;
-  for (int64_t k = 0, run = 0; k < w->moved.count; k++) {
+  for (int64_t k = 0, run = 0; k < w->moved_count; k++) {
     run = (k > 0 && m[k].x == m[k - 1].x && m[k].y == m[k - 1].y) ? run + 1 : 1;
     if (run > most) most = (int32_t)run;
   }
@@ -276,9 +354,9 @@ ErrorBlock *span_keeps_pixels(ExactWork *w, int64_t i, int64_t j, const int32_t 
 // Fits the outline in w->outline and appends region r's path to list: each
 // span the fit gives, or the pixel edges where the span would move a pixel.
 ErrorBlock *put_fitted(ExactWork *w, double error_setting, PathList *list) {
-  const OutlinePoint *p = w->outline.at;
-  const int64_t n = w->outline.count;
-  w->fitted.word_count = 0;
+  const OutlinePoint *p = w->outline;
+  const int64_t n = w->outline_count;
+  pl_part_empty(&w->fitted);
   ErrorBlock *e = fit_outline(p, 0, (int32_t)n, error_setting, &w->fitted);
   if (!e) e = pl_move(p[0].x, p[0].y, list);
   PlCursor cursor = {&w->fitted, 0};
@@ -315,14 +393,14 @@ ErrorBlock *put_region(ExactWork *w, int32_t r, const ColourWordTable *colours,
                        const TraceSettings *settings, PathList *list) {
   ErrorBlock *e = follow_edges(w, r);
   if (e) return e;
-  if (w->outline.count > INT32_MAX) return error_raise(ERR_MEMORY);
+  if (w->outline_count > INT32_MAX) return error_raise(ERR_MEMORY);
   int32_t mark = pl_mark(list);
-  int32_t word = colours->words[w->regions.at[r].colour] & ~0xFF;
+  int32_t word = colours->words[w->regions[r].colour] & ~0xFF;
   e = pl_colour(word, word, list);
   if (!e) e = pl_path_start(list);
-  if (!e && w->regions.at[r].pixels < EXACT_SMALL_REGION_PX) {
-    e = pl_move(w->outline.at[0].x, w->outline.at[0].y, list);
-    if (!e) e = put_edges(w->outline.at, 0, w->outline.count - 1, list);
+  if (!e && w->regions[r].pixels < EXACT_SMALL_REGION_PX) {
+    e = pl_move(w->outline[0].x, w->outline[0].y, list);
+    if (!e) e = put_edges(w->outline, 0, w->outline_count - 1, list);
   } else if (!e) {
     e = put_fitted(w, settings->error_setting, list);
   }
@@ -332,21 +410,18 @@ ErrorBlock *put_region(ExactWork *w, int32_t r, const ColourWordTable *colours,
   return e;
 }
 
-ErrorBlock *exact_scan(ExactWork *w, const ColourWordTable *colours, const TraceSettings *settings,
-                       PathList *list, int32_t *cancelled) {
+ErrorBlock *exact_regions(ExactWork *w, const TraceJob *job, int32_t *cancelled) {
   ErrorBlock *e = label_regions(w);
-  if (!e) e = memblock_alloc(&w->fitted.words, PL_START_WORDS * 4);
+  if (!e) e = pl_part_start(&w->fitted);
   if (e) return e;
-  w->fitted.capacity = PL_START_WORDS;
-  w->fitted.box_empty = 1;
-  const TraceCallbacks *cb = settings->callbacks;
+  const TraceCallbacks *cb = job->settings->callbacks;
   // Fitted regions in scan order (an enclosing region always comes before
   // what it encloses), then the small ones, which enclose nothing.
   for (int pass = 0; pass < 2; pass++) {
-    for (int32_t r = 0; r < (int32_t)w->regions.count; r++) {
-      bool small = w->regions.at[r].pixels < EXACT_SMALL_REGION_PX;
+    for (int32_t r = 0; r < w->region_count; r++) {
+      bool small = w->regions[r].pixels < EXACT_SMALL_REGION_PX;
       if (small != (pass == 1)) continue;
-      if ((e = put_region(w, r, colours, settings, list))) return e;
+      if ((e = put_region(w, r, job->colours, job->settings, job->list))) return e;
       if (cb && cb->cancel_requested && cb->cancel_requested(cb->user)) {
         *cancelled = 1;
         return nullptr;
@@ -356,79 +431,47 @@ ErrorBlock *exact_scan(ExactWork *w, const ColourWordTable *colours, const Trace
   return nullptr;
 }
 
-void exact_work_free(ExactWork *w) {
-  memblock_free(&w->label);
-  memblock_free(&w->fitted.words);
-  grow_free(&w->regions);
-  grow_free(&w->stack);
-  grow_free(&w->outline);
-  grow_free(&w->poly);
-  grow_free(&w->crossings);
-  grow_free(&w->moved);
+ErrorBlock *exact_scan(const TraceJob *job, int32_t *cancelled) {
+  // Pixel indices and region numbers are int32: a picture of more pixels is
+  // more than this trace can hold.
+  if ((int64_t)job->frame->width * job->frame->height >= INT32_MAX) return error_raise(ERR_MEMORY);
+  ExactWork work = {};
+  work.frame = job->frame;
+  work.width = job->frame->width;
+  work.height = job->frame->height;
+  ErrorBlock *e = exact_regions(&work, job, cancelled);
+  memblock_free(&work.label);
+  memblock_free(&work.regions);
+  memblock_free(&work.stack);
+  memblock_free(&work.outline);
+  memblock_free(&work.poly);
+  memblock_free(&work.moved);
+  sample_work_free(&work.samples);
+  pl_part_free(&work.fitted);
+  return e;
 }
 
 }  // namespace
 
 ErrorBlock *exact_trace(TracerDocument *doc, const TraceSettings *settings, int32_t *cancelled) {
-  int32_t cancelled_scan = 0;
-  if (cancelled) *cancelled = 0;
-  const BitmapFrame *frame = nullptr;
-  if (ErrorBlock *e = trace_frame(doc, &frame)) return e;
-  TraceSettings defaults = {TRACE_ERROR_DEFAULT, nullptr};
-  if (!settings) settings = &defaults;
-  const TraceCallbacks *cb = settings->callbacks;
-  if (cb && cb->busy_push) cb->busy_push(cb->user);
-  ErrorBlock *e = pl_discard(&doc->vector);
-  ExactWork work = {};
-  work.frame = frame;
-  work.width = frame->width;
-  work.height = frame->height;
-  // Edge points reach one pixel beyond the last: the far corner must fit
-  // 32 bits, and a pixel index must fit as well.
-  if (!e &&
-      (frame->width < 0 || frame->height < 0 || frame->width >= INT32_MAX / 256 ||
-       frame->height >= INT32_MAX / 256 || (int64_t)frame->width * frame->height >= INT32_MAX))
-    e = error_raise(ERR_MEMORY);
-  if (!e) e = pl_start(&doc->vector);
-  if (!e) {
-    PathList *list = doc->vector;
-    pl_box_add(0, 0, list);
-    pl_box_add(frame->width * 256, frame->height * 256, list);
-    e = exact_scan(&work, &doc->colours, settings, list, &cancelled_scan);
-    if (!e) pl_end(list);
-  }
-  exact_work_free(&work);
-  if (cb && cb->busy_pop) cb->busy_pop(cb->user);
-  if (e) {
-    pl_discard(&doc->vector);
-    doc->vector = nullptr;
-  } else if (cancelled) {
-    *cancelled = cancelled_scan;
-  }
-  if (cb && cb->invalidate_vector) cb->invalidate_vector(cb->user);
-  return e;
+  return trace_run(doc, settings, exact_scan, cancelled);
 }
 
 ErrorBlock *exact_sample_centres(const PathList *list, int32_t width, int32_t height,
                                  int32_t *words) {
   for (int64_t i = 0; i < (int64_t)width * height; i++) words[i] = -1;
-  Grow<DPoint> poly, crossings;
+  DPoint *poly = nullptr;  // owned MemBlock: the path being read, as a polygon
+  int64_t count = 0;
+  SampleWork samples = {};
   ErrorBlock *e = nullptr;
   int32_t colour = 0;
   DPoint current = {0, 0};
   PlCursor cursor = {list, 0};
   const int32_t *a = nullptr;
-  auto fill = [&]() -> ErrorBlock * {
-    bool stopped = false;
-    int32_t word = colour;
-    return samples_inside(
-        poly.at, poly.count, 256, &crossings,
-        [&](int64_t x, int64_t y) {
-          if (x >= 0 && x < width && y >= 0 && y < height)
-            words[x + (height - 1 - y) * (int64_t)width] = word;
-          return false;
-        },
-        &stopped);
+  // Room for more points at the end of the polygon.
+  auto room = [&](int64_t more) {
+    const int64_t bytes = (count + more) * (int64_t)sizeof(DPoint);
+    return memblock_reserve(&poly, bytes, growth_step(bytes));
   };
   for (int32_t op; !e && (op = pl_read(&cursor, &a)) != PL_END;) {
     switch (op) {
@@ -436,28 +479,41 @@ ErrorBlock *exact_sample_centres(const PathList *list, int32_t width, int32_t he
         colour = a[0];
         break;
       case PL_PATH_START:
-        poly.count = 0;
+        count = 0;
         break;
       case PL_MOVE:
       case PL_LINE:
         current = DPoint{(double)a[0], (double)a[1]};
-        e = grow_push(&poly, current);
+        if (!(e = room(1))) poly[count++] = current;
         break;
       case PL_CURVE: {
+        DPoint c1 = {(double)a[0], (double)a[1]}, c2 = {(double)a[2], (double)a[3]};
         DPoint end = {(double)a[4], (double)a[5]};
-        e = flatten_fine(current, DPoint{(double)a[0], (double)a[1]},
-                         DPoint{(double)a[2], (double)a[3]}, end, &poly);
-        if (!e) e = grow_push(&poly, end);
+        int64_t steps = fine_steps(current, c1, c2, end);
+        if ((e = room(steps + 1))) break;
+        flatten_fine(current, c1, c2, end, steps, poly + count);
+        count += steps;
+        poly[count++] = end;
         current = end;
         break;
       }
-      case PL_PATH_FILL:
-        e = fill();
-        poly.count = 0;
+      case PL_PATH_FILL: {
+        bool stopped = false;
+        const int32_t word = colour;
+        e = samples_inside(
+            poly, count, 256, &samples,
+            [&](int64_t x, int64_t y) {
+              if (x >= 0 && x < width && y >= 0 && y < height)
+                words[x + (height - 1 - y) * (int64_t)width] = word;
+              return false;
+            },
+            &stopped);
+        count = 0;
         break;
+      }
     }
   }
-  grow_free(&poly);
-  grow_free(&crossings);
+  memblock_free(&poly);
+  sample_work_free(&samples);
   return e;
 }

@@ -34,8 +34,11 @@ enum {
   EXACT_MOVED_SAMPLES = 4,
 };
 
-// Traces doc->bitmap into a fresh doc->vector, as trace_bitmap does and with
-// the same errors, callbacks and cancelling; the default trace is untouched.
+// Traces doc->bitmap into a fresh doc->vector through the same driver as
+// trace_bitmap, with the same errors, callbacks and cancelling; the default
+// trace is untouched. It works at 256 units per pixel, the scale every load
+// sets, and on one thread. A picture of 2^31 - 1 pixels or more is refused
+// with error 2: its pixels are numbered in 32 bits.
 ErrorBlock *exact_trace(TracerDocument *doc, const TraceSettings *settings, int32_t *cancelled);
 
 // Draws the list at pixel centres the way a renderer fills it (each path

@@ -41,10 +41,6 @@ bool near32(int32_t a, int32_t b) {
   return d + (UNITS_PER_PIXEL - 1) <= 2 * (UNITS_PER_PIXEL - 1) || d == 0x80000000u;
 }
 
-int32_t angle_table[9][9];
-// Set once the table is written; fitting threads may ask at the same time.
-std::atomic<bool> angle_table_built;
-
 int32_t angle_formula(int32_t i, int32_t j) {
   if (i == j) return 45;
   if (i == 0) return 90;
@@ -55,16 +51,27 @@ int32_t angle_formula(int32_t i, int32_t j) {
   return (int32_t)degrees;
 }
 
-}  // namespace
+// Whole degrees of (i, j) for i and j from 0 to 8: the directions between
+// outline neighbours, which every fit looks up.
+struct AngleTable {
+  int32_t degrees[9][9];
+};
 
-void fit_init_angles() {
-  // The trace builds the table before any fitting thread starts, so the
-  // threads only read it.
-  if (angle_table_built.load()) return;
+AngleTable angle_table_make() {
+  AngleTable t;
   for (int32_t i = 0; i < 9; i++)
-    for (int32_t j = 0; j < 9; j++) angle_table[i][j] = angle_formula(i, j);
-  angle_table_built.store(true);
+    for (int32_t j = 0; j < 9; j++) t.degrees[i][j] = angle_formula(i, j);
+  return t;
 }
+
+// Made by the first fit of the process, whichever thread runs it; the
+// language makes the others wait for it, so no caller has to build it first.
+const AngleTable &angle_table() {
+  static const AngleTable table = angle_table_make();
+  return table;
+}
+
+}  // namespace
 
 int32_t fit_tolerance(double error_setting) {
   // (256 * 256 + 256 * 256) / 4096: the squared pixel in quarter-pixel units,
@@ -76,7 +83,7 @@ int32_t fit_tolerance(double error_setting) {
 }
 
 int32_t fit_angle_entry(int32_t i, int32_t j) {
-  if (i <= 8 && j <= 8) return angle_table[i][j];
+  if (i <= 8 && j <= 8) return angle_table().degrees[i][j];
   return angle_formula(i, j);
 }
 
@@ -605,7 +612,6 @@ ErrorBlock *fit_spans(FitState *st) {
 
 ErrorBlock *fit_outline(const OutlinePoint *points, int32_t first, int32_t n, double error_setting,
                         PathList *list) {
-  if (!angle_table_built.load()) fit_init_angles();
   // An outline has at least 5 points; anything shorter than 2 has no turns
   // to measure and is drawn as its first point alone.
   if (n < 2) return n == 1 ? pl_move(points[first].x, points[first].y, list) : nullptr;

@@ -18,10 +18,6 @@ struct OutlinePoint {
   int32_t y;
 };
 
-// Builds the table of whole-degree directions. Called once at start-up,
-// before the first fit (fit_outline builds it itself if nobody did).
-void fit_init_angles();
-
 // Fits points[first] ... points[first + n - 1] (n > 4, the last point equal
 // to the first) with the error setting (fraction of a pixel, 0.001 to 10),
 // appending PL_MOVE and the span entries to list and widening its box by the

@@ -81,9 +81,6 @@ struct FitPool {
 
 namespace {
 
-int32_t slots_wanted = DEFAULT_SLOTS;
-int64_t points_wanted = 0;  // 0: DEFAULT_POINTS_PER_THREAD for each worker
-
 void worker_main(FitPool *pool) {
   std::unique_lock<std::mutex> hold(pool->lock);
   for (;;) {
@@ -154,25 +151,17 @@ int32_t fit_pool_cores() {
   return n > MAX_THREADS ? MAX_THREADS : (int32_t)n;
 }
 
-void fit_pool_set_limits(int32_t slots, int64_t points) {
-  slots_wanted = slots > 0 ? slots : (int32_t)DEFAULT_SLOTS;
-  points_wanted = points > 0 ? points : 0;  // 0 or less: the default
-}
-
-ErrorBlock *fit_pool_start(FitPool **pool_slot, int32_t threads, double error_setting,
-                           PathList *list, const TraceCallbacks *cb) {
+ErrorBlock *fit_pool_start(FitPool **pool_slot, const TraceSettings *settings, PathList *list) {
   *pool_slot = nullptr;
-  if (threads > MAX_THREADS) threads = MAX_THREADS;
-  // Built here, before any worker reads it.
-  fit_init_angles();
+  int32_t threads = settings->threads > MAX_THREADS ? (int32_t)MAX_THREADS : settings->threads;
   FitPool *pool = new (std::nothrow) FitPool;
   if (!pool) return error_raise(ERR_MEMORY);
-  pool->error_setting = error_setting;
+  pool->error_setting = settings->error_setting;
   pool->list = list;
-  pool->cb = cb;
-  pool->slot_count = slots_wanted;
-  pool->points_limit =
-      points_wanted > 0 ? points_wanted : (int64_t)threads * DEFAULT_POINTS_PER_THREAD;
+  pool->cb = settings->callbacks;
+  pool->slot_count = settings->fit_slots > 0 ? settings->fit_slots : (int32_t)DEFAULT_SLOTS;
+  pool->points_limit = settings->fit_points > 0 ? settings->fit_points
+                                                : (int64_t)threads * DEFAULT_POINTS_PER_THREAD;
   ErrorBlock *e =
       memblock_alloc(&pool->slots, (int64_t)pool->slot_count * (int64_t)sizeof(FitSlot));
   if (e) {
@@ -223,9 +212,8 @@ ErrorBlock *fit_pool_add(FitPool *pool, int32_t colour_word, const OutlinePoint 
   FitSlot *slot = &pool->slots[pool->tail % pool->slot_count];
   if (!slot->part.words && (e = pl_part_start(&slot->part))) return e;
   if (n > slot->room) {
-    int64_t bytes = (int64_t)n * (int64_t)sizeof(OutlinePoint);
-    e = slot->points ? memblock_extend(&slot->points, bytes) : memblock_alloc(&slot->points, bytes);
-    if (e) return e;
+    // The block may have been freed by the worker of its last outline.
+    if ((e = memblock_extend(&slot->points, (int64_t)n * (int64_t)sizeof(OutlinePoint)))) return e;
     slot->room = n;
   }
   memcpy(slot->points, points, (size_t)n * sizeof(OutlinePoint));
@@ -274,9 +262,7 @@ bool fit_pool_available() { return false; }
 
 int32_t fit_pool_cores() { return 1; }
 
-void fit_pool_set_limits(int32_t, int64_t) {}
-
-ErrorBlock *fit_pool_start(FitPool **pool, int32_t, double, PathList *, const TraceCallbacks *) {
+ErrorBlock *fit_pool_start(FitPool **pool, const TraceSettings *, PathList *) {
   *pool = nullptr;
   return error_raise(ERR_MEMORY);
 }

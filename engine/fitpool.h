@@ -27,16 +27,12 @@ bool fit_pool_available();
 // The processors the system offers, at least 1 (1 without threads).
 int32_t fit_pool_cores();
 
-// The outlines in flight, and the outline points waiting for a worker, at
-// most; 0 restores a default. Taken by the next fit_pool_start. The
-// defaults keep every worker busy on big pictures with little memory and a
-// cancel that ends soon; tests set small ones to make the scan wait.
-void fit_pool_set_limits(int32_t slots, int64_t points);
-
-// Starts threads workers (2 or more) fitting for list, drawing through cb
-// (may be null). On error nothing is left running and *pool is null.
-ErrorBlock *fit_pool_start(FitPool **pool, int32_t threads, double error_setting, PathList *list,
-                           const TraceCallbacks *cb);
+// Starts settings->threads workers (2 or more) fitting at the settings'
+// error for list, within the settings' limits on what is in flight (4096
+// outlines and 32,768 waiting points per worker unless they say otherwise),
+// drawing through the settings' callbacks (may be null). On error nothing
+// is left running and *pool is null.
+ErrorBlock *fit_pool_start(FitPool **pool, const TraceSettings *settings, PathList *list);
 
 // Hands over the outline of a region of colour word w (its low 8 bits
 // clear). Appends the parts finished in order so far, and waits for the

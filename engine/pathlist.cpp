@@ -4,9 +4,6 @@
 
 namespace {
 
-// The program has exactly one vector image; the slots point here.
-PathList the_list;
-
 const int32_t START_BYTES = PL_START_WORDS * 4;
 
 // Makes room for an entry of the given length. The comparisons are the ones
@@ -15,9 +12,7 @@ const int32_t START_BYTES = PL_START_WORDS * 4;
 ErrorBlock *room_for(PathList *list, int32_t entry_words) {
   int32_t needed = entry_words == 1 ? list->word_count : list->word_count + entry_words;
   if (needed < list->capacity) return nullptr;
-  int64_t bytes = (int64_t)list->capacity * 4 + START_BYTES;
-  ErrorBlock *e =
-      list->words ? memblock_extend(&list->words, bytes) : memblock_alloc(&list->words, bytes);
+  ErrorBlock *e = memblock_extend(&list->words, (int64_t)list->capacity * 4 + START_BYTES);
   if (e) return e;
   list->capacity += PL_START_WORDS;
   return nullptr;
@@ -34,13 +29,16 @@ ErrorBlock *append(PathList *list, const int32_t *entry, int32_t n) {
 }  // namespace
 
 ErrorBlock *pl_start(PathList **slot) {
-  PathList *list = &the_list;
-  *slot = list;
+  if (!*slot) {
+    // Zero-filled: no words block yet, and an empty box.
+    ErrorBlock *e = memblock_alloc(slot, (int64_t)sizeof(PathList));
+    if (e) return e;
+  }
+  PathList *list = *slot;
   list->word_count = 0;
   list->capacity = PL_START_WORDS;
   list->box_empty = 1;
-  ErrorBlock *e = list->words ? memblock_extend(&list->words, START_BYTES)
-                              : memblock_alloc(&list->words, START_BYTES);
+  ErrorBlock *e = memblock_extend(&list->words, START_BYTES);
   // Refused, a list that has no block has room for nothing, so the next
   // entry asks for a block again; one that kept its old, larger block keeps
   // room for 512 words as usual.
@@ -87,9 +85,9 @@ ErrorBlock *pl_append_part(PathList *list, const PathList *part) {
 }
 
 ErrorBlock *pl_discard(PathList **slot) {
-  ErrorBlock *e = memblock_free(&the_list.words);
-  if (!e) *slot = nullptr;
-  return e;
+  if (!*slot) return nullptr;
+  memblock_free(&(*slot)->words);
+  return memblock_free(slot);
 }
 
 void pl_box_add(int32_t x, int32_t y, PathList *list) {

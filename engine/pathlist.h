@@ -34,15 +34,22 @@ struct PathList {
   int32_t box_empty;  // 1 until the first pl_box_add
 };
 
-// Points the slot at the program's one PathList and empties it (capacity 512,
-// box empty), allocating or resizing its words block to 2048 bytes. On a
-// memory error the slot is still set and the list is empty: with no block
-// its capacity is 0 and the next entry asks for one; callers discard it.
+// A path list belongs to whoever holds its slot: a document's vector image,
+// a test's list, a scratch list of one trace. Nothing is shared between
+// slots, so two traces (two documents, two threads) each build their own.
+//
+// Empties the list the slot holds (capacity 512, box empty), making the
+// record first when the slot is null, and allocates or resizes its words
+// block to 2048 bytes. The slot owns the record and its block. On a memory
+// error the slot stays null when the record could not be made; otherwise it
+// holds an empty list, which with no block has capacity 0 and asks for a
+// block again at the next entry. Callers discard it either way.
 ErrorBlock *pl_start(PathList **slot);
-// Frees the words block and sets the slot to null.
+// Frees the words block and the record, and sets the slot to null. A null
+// slot is left as it is.
 ErrorBlock *pl_discard(PathList **slot);
 
-// A list of one's own, apart from the program's vector image: the entries
+// A list kept inside a record of its own, apart from any slot: the entries
 // of one region fitted on a worker thread, appended to the vector image
 // later. pl_part_start allocates 512 words (the list is empty, its box
 // too); pl_part_empty empties it for reuse, keeping the block;

@@ -19,9 +19,8 @@ void map_point(const Mapping &m, int32_t x, int32_t y, int32_t *device_x, int32_
 
 }  // namespace
 
-int pl_render(int32_t ox, int32_t oy, int32_t width, int32_t height, const PathList *list,
-              int32_t first_word) {
-  GraphicsState *state = gstate_current();
+int pl_render(GraphicsState *state, int32_t ox, int32_t oy, int32_t width, int32_t height,
+              const PathList *list, int32_t first_word) {
   if (!state || !list) return 0;
   RenderTarget *target = state->target;
   if (!target) return 0;

@@ -1,6 +1,7 @@
 // Drawing the vector image. pl_render walks a path list once and sends each
 // region, as one closed path outlined and filled in its colour with the
-// non-zero winding rule, to the drawing target of the current graphics state.
+// non-zero winding rule, to the drawing target of the graphics state it is
+// given.
 #ifndef ZARIR_ENGINE_RENDER_H
 #define ZARIR_ENGINE_RENDER_H
 
@@ -14,11 +15,11 @@ enum {
 };
 
 // Maps the list's bounding box onto the rectangle with corner (ox, oy) and
-// the given size in toolkit units of the current graphics state (a negative
-// height flips the picture), and draws the entries from the word first_word
-// to the word count. first_word is 0 or a mark taken before a PL_COLOUR
-// entry. Draws nothing without a current state. Returns 0.
-int pl_render(int32_t ox, int32_t oy, int32_t width, int32_t height, const PathList *list,
-              int32_t first_word);
+// the given size in toolkit units of state (a negative height flips the
+// picture), and draws the entries from the word first_word to the word count
+// on the state's target. first_word is 0 or a mark taken before a PL_COLOUR
+// entry. Draws nothing without a state, a target or a list. Returns 0.
+int pl_render(GraphicsState *state, int32_t ox, int32_t oy, int32_t width, int32_t height,
+              const PathList *list, int32_t first_word);
 
 #endif

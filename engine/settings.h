@@ -42,6 +42,12 @@ struct TraceSettings {
   // way; with more, callbacks still come on the calling thread, in region
   // order, but a region may be drawn a few regions after its cancel check.
   int32_t threads = 1;
+  // With more than one thread: the outlines in flight, and the outline
+  // points waiting for a worker, at most; 0 takes the default (fitpool.h).
+  // The defaults keep every worker busy on big pictures with little memory
+  // and a cancel that ends soon; tests set small ones to make the scan wait.
+  int32_t fit_slots = 0;
+  int64_t fit_points = 0;
 };
 
 #endif

@@ -100,14 +100,26 @@ ErrorBlock *trace_scan(TraceWork *work, const ColourWordTable *colours,
                        const TraceSettings *settings, PathList *list, int32_t *cancelled) {
   FitPool *pool = nullptr;
   if (settings->threads > 1 && fit_pool_available()) {
-    ErrorBlock *e = fit_pool_start(&pool, settings->threads, settings->error_setting, list,
-                                   settings->callbacks);
+    ErrorBlock *e = fit_pool_start(&pool, settings, list);
     if (e) return e;
   }
   ErrorBlock *e = scan_regions(work, colours, settings, list, pool, cancelled);
   fit_pool_free(&pool);
   return e;
 }
+
+namespace {
+
+// The default trace: through the pixels' corners, with the visited map.
+ErrorBlock *default_scan(const TraceJob *job, int32_t *cancelled) {
+  TraceWork work = TraceWork();
+  ErrorBlock *e = trace_work_start(&work, job->frame, job->units_x, job->units_y);
+  if (!e) e = trace_scan(&work, job->colours, job->settings, job->list, cancelled);
+  trace_work_free(&work);
+  return e;
+}
+
+}  // namespace
 
 ErrorBlock *trace_frame(const TracerDocument *doc, const BitmapFrame **frame) {
   if (!doc->bitmap || doc->bitmap->image_count < 1 || doc->bitmap->image.frame_count < 1)
@@ -117,7 +129,8 @@ ErrorBlock *trace_frame(const TracerDocument *doc, const BitmapFrame **frame) {
   return nullptr;
 }
 
-ErrorBlock *trace_bitmap(TracerDocument *doc, const TraceSettings *settings, int32_t *cancelled) {
+ErrorBlock *trace_run(TracerDocument *doc, const TraceSettings *settings, TraceScanFn scan,
+                      int32_t *cancelled) {
   int32_t cancelled_scan = 0;
   if (cancelled) *cancelled = 0;
   const BitmapFrame *frame = nullptr;
@@ -128,36 +141,35 @@ ErrorBlock *trace_bitmap(TracerDocument *doc, const TraceSettings *settings, int
 
   callback_busy(cb, true);
   ErrorBlock *e = pl_discard(&doc->vector);
-  TraceWork work = TraceWork();
+  const int32_t ux = doc->units_x;
+  const int32_t uy = doc->units_y;
+  // Every coordinate, the bitmap's far corner included, must fit 32 bits;
+  // a bitmap too wide for that is more than any trace can hold.
+  if (!e && (ux <= 0 || uy <= 0 || frame->width < 0 || frame->height < 0 ||
+             frame->width > INT32_MAX / ux || frame->height > INT32_MAX / uy))
+    e = error_raise(ERR_MEMORY);
+  if (!e) e = pl_start(&doc->vector);
   if (!e) {
-    int32_t ux = doc->units_x;
-    int32_t uy = doc->units_y;
-    // Every coordinate, the bitmap's far corner included, must fit 32 bits;
-    // a bitmap too wide for that is more than any trace can hold.
-    if (ux <= 0 || uy <= 0 || frame->width < 0 || frame->height < 0 ||
-        frame->width > INT32_MAX / ux || frame->height > INT32_MAX / uy)
-      e = error_raise(ERR_MEMORY);
-    if (!e) e = trace_work_start(&work, frame, ux, uy);
-    if (!e) e = pl_start(&doc->vector);
-    if (!e) {
-      PathList *list = doc->vector;
-      pl_box_add(0, 0, list);
-      pl_box_add(frame->width * ux, frame->height * uy, list);
-      e = trace_scan(&work, &doc->colours, settings, list, &cancelled_scan);
-      // Readers stop at the word count as well, so a list that could not
-      // take its end marker is still whole.
-      if (!e) pl_end(list);
-    }
+    PathList *list = doc->vector;
+    pl_box_add(0, 0, list);
+    pl_box_add(frame->width * ux, frame->height * uy, list);
+    const TraceJob job = {frame, ux, uy, &doc->colours, settings, list};
+    e = scan(&job, &cancelled_scan);
+    // Readers stop at the word count as well, so a list that could not
+    // take its end marker is still whole.
+    if (!e) pl_end(list);
   }
-  trace_work_free(&work);
   callback_busy(cb, false);
   if (e) {
     // Keep the trace's error: it explains why there is no picture.
     pl_discard(&doc->vector);
-    doc->vector = nullptr;
   } else if (cancelled) {
     *cancelled = cancelled_scan;
   }
   if (cb && cb->invalidate_vector) cb->invalidate_vector(cb->user);
   return e;
+}
+
+ErrorBlock *trace_bitmap(TracerDocument *doc, const TraceSettings *settings, int32_t *cancelled) {
+  return trace_run(doc, settings, default_scan, cancelled);
 }

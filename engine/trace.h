@@ -38,13 +38,14 @@ struct ColourWordTable {
   int32_t words[TRACE_COLOUR_WORDS];
 };
 
-// The program's picture and its tracing: one record per program, owned by the
-// application, which replaces the bitmap and the vector image as wholes. The
-// engine borrows the record for one trace. Start it zero-filled.
+// A picture and its tracing: one record per document, owned by the
+// application (or any other caller), which replaces the bitmap and the vector
+// image as wholes. The engine borrows the record for one trace; two records
+// can be traced at the same time, on two threads. Start it zero-filled.
 struct TracerDocument {
   BitmapImage *bitmap;      // owned: the current bitmap, null when none is loaded
-  PathList *vector;         // the current vector image (the program's one PathList,
-                            // whose words pathlist.cpp owns), null when there is none
+  PathList *vector;         // owned (a pl_start slot): the current vector image,
+                            // null when there is none
   ColourWordTable colours;  // set by trace_bitmap_loaded, kept from load to load
   int32_t units_x;          // units per pixel in x and y, set by trace_bitmap_loaded;
   int32_t units_y;          // the curve fitter works at the same 256
@@ -67,9 +68,34 @@ void trace_bitmap_loaded(TracerDocument *doc);
 //   null.
 ErrorBlock *trace_bitmap(TracerDocument *doc, const TraceSettings *settings, int32_t *cancelled);
 
+// What a way of tracing is handed by the driver: a picture of at most 8 bits
+// per pixel whose every coordinate, one pixel beyond its far corner
+// included, fits 32 bits at the scale, and a started list whose box is
+// already the picture.
+struct TraceJob {
+  const BitmapFrame *frame;  // borrowed
+  int32_t units_x;           // units per pixel, > 0
+  int32_t units_y;
+  const ColourWordTable *colours;  // borrowed
+  const TraceSettings *settings;   // borrowed, never null
+  PathList *list;                  // borrowed: the vector image being built
+};
+
+// A way of tracing: appends one path per region to job->list and sets
+// *cancelled to 1 when the callback stopped it. It owns its work blocks and
+// frees them on every path; an error is returned as it came.
+typedef ErrorBlock *(*TraceScanFn)(const TraceJob *job, int32_t *cancelled);
+
 // The frame a trace reads: ERR_NO_IMAGE without a loaded picture,
 // ERR_TOO_MANY_COLOURS for one of more than 8 bits per pixel.
 ErrorBlock *trace_frame(const TracerDocument *doc, const BitmapFrame **frame);
+
+// The one trace driver, for every way of tracing: refuses what cannot be
+// traced, shows the busy pointer, starts doc->vector with the picture as its
+// box, runs scan, ends the list (or discards it after an error) and asks for
+// the vector pane to be redrawn. Results as trace_bitmap's.
+ErrorBlock *trace_run(TracerDocument *doc, const TraceSettings *settings, TraceScanFn scan,
+                      int32_t *cancelled);
 
 // Scans the rows from the top and appends one path per region of more than 4
 // outline points to list. *cancelled becomes 1 when the callback stopped it.

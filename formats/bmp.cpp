@@ -22,6 +22,16 @@ enum {
 // keeps every byte count in 32 bits for the drawing calls.
 const int64_t MAX_PIXEL_BYTES = INT32_MAX;
 
+// How many pixels run-length data can describe. An encoded run gives at most
+// 255 pixels for its 2 bytes; only the end-of-row, end-of-picture and delta
+// escapes reach further, and the pixels they pass stay 0. A picture of more
+// pixels than RLE_PIXELS_PER_BYTE times its data bytes (twice the most a
+// run can give) is not believed, unless it is small enough not to matter
+// (RLE_FREE_PIXELS: 16 MB at 8 bits), so a few hundred bytes claiming
+// 46000 x 46000 pixels cannot make the reader allocate 2 GB.
+const int64_t RLE_PIXELS_PER_BYTE = 256;
+const int64_t RLE_FREE_PIXELS = int64_t(1) << 24;
+
 int32_t le16s(const uint8_t *p) { return (int16_t)(uint16_t)(p[0] | p[1] << 8); }
 uint32_t le16(const uint8_t *p) { return (uint32_t)(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t *p) {
@@ -42,7 +52,16 @@ struct Header {
   int32_t shift[4];
   uint32_t alpha_top;   // the largest alpha a mask of fewer than 8 bits gives, else 0
   int32_t data_offset;  // of the pixel data from the start of the file
+  int32_t row_stride;   // bytes per row in the file and in memory
+  int32_t palette[BITMAP_PALETTE_ENTRIES];  // 0x00RRGGBB, palette_count used
 };
+
+// A short read means the file ended before the part named: say so, rather
+// than only "Error reading data.". Other errors pass unchanged.
+ErrorBlock *ended_early(ErrorBlock *e, const char *part) {
+  if (!e || e->number != ERR_READ) return e;
+  return error_make(ERR_READ, "The file ends early, in its %s.", part);
+}
 
 // One channel of a bit-field pixel, as a signed 32-bit value would give it:
 // a mask reaching bit 31 propagates the sign, as the format's own readers do.
@@ -109,6 +128,9 @@ ErrorBlock *read_rows(const BmpSource *src, BitmapFrame *frame, const Header &h)
     int32_t target = h.top_down ? r : h.height - 1 - r;
     uint8_t *row = frame_row(frame, target);
     ErrorBlock *e = src->read_exact(src->context, row, frame->row_stride);
+    if (e && e->number == ERR_READ)
+      return error_make(ERR_READ, "The file ends early, in row %d of its %d rows of pixels.",
+                        (int)r + 1, (int)h.height);
     if (e) return e;
     if (h.bits == 32)
       convert_row_32(row, h.width, h);
@@ -122,9 +144,10 @@ ErrorBlock *read_rows(const BmpSource *src, BitmapFrame *frame, const Header &h)
 // Run-length decoding, 8 or 4 bits per pixel. Rows fill from the bottom of
 // the picture (the last memory row) upward, whatever the sign of the height.
 // Every write is checked against the row's width, and a row index outside the
-// frame ends the decoding, so the pixel block is never overrun.
+// frame ends the decoding, so the pixel block is never overrun. The block
+// comes zero-filled from frame_setup and is not cleared again: the pages a
+// sparse picture never writes are never touched.
 ErrorBlock *read_rle(const BmpSource *src, BitmapFrame *frame, const Header &h) {
-  frame_clear(frame);
   const bool nibbles = h.compression == COMPRESSION_RLE4;
   enum { NONE, ENCODED, ABSOLUTE } mode = NONE;
   int32_t pending = 0, value = 0, source_shift = 4;
@@ -195,16 +218,18 @@ ErrorBlock *read_rle(const BmpSource *src, BitmapFrame *frame, const Header &h) 
   return e;
 }
 
-ErrorBlock *read_header(const BmpSource *src, Header *h, BitmapImage *image) {
+// Reads the headers, the masks and the colour table into *h, checking all
+// that can be checked before the pixels; allocates nothing.
+ErrorBlock *read_header(const BmpSource *src, Header *h) {
   uint8_t b[MAX_HEADER_BYTES];
-  ErrorBlock *e = src->read_exact(src->context, b, 16);
+  ErrorBlock *e = ended_early(src->read_exact(src->context, b, 16), "file header");
   if (e) return e;
   int32_t header_bytes = (int32_t)le32(b + 12);
   int32_t data_offset = (int32_t)le32(b + 8);
   if (header_bytes != CORE_HEADER_BYTES &&
       (header_bytes < MIN_INFO_HEADER_BYTES || header_bytes > MAX_HEADER_BYTES))
     return refuse("unsupported header size", header_bytes);
-  e = src->read_exact(src->context, b, header_bytes - 4);
+  e = ended_early(src->read_exact(src->context, b, header_bytes - 4), "information header");
   if (e) return e;
 
   memset(h, 0, sizeof *h);
@@ -280,7 +305,7 @@ ErrorBlock *read_header(const BmpSource *src, Header *h, BitmapImage *image) {
       if (bits == 32 && header_bytes >= 56) h->mask[3] = le32(b + 48);
     } else {
       uint8_t m[12];
-      e = src->read_exact(src->context, m, 12);
+      e = ended_early(src->read_exact(src->context, m, 12), "colour masks");
       if (e) return e;
       for (int i = 0; i < 3; i++) h->mask[i] = le32(m + 4 * i);
     }
@@ -294,38 +319,124 @@ ErrorBlock *read_header(const BmpSource *src, Header *h, BitmapImage *image) {
   if (h->mask[3] >> h->shift[3] < 255) h->alpha_top = h->mask[3] >> h->shift[3];
 
   int32_t stride = frame_row_stride(h->width, bits);
-  if (stride < 0 || (int64_t)stride * h->height > MAX_PIXEL_BYTES)
-    return error_make(0, "This BMP file cannot be read: %d x %d pixels at %d bits is too large",
-                      (int)h->width, (int)h->height, (int)bits);
-
-  BitmapImageRecord *record = bitmap_add_image(image);
-  if (!record) return error_make(0, "The bitmap image already holds a picture");
-  strcpy(record->format_name, "BMP");
-  record->frame_count = 1;
-  BitmapFrame *frame = &record->frame;
-  e = frame_setup(h->width, h->height, bits, frame);
-  if (e) return e;
-  frame->x_resolution = h->x_dpi;
-  frame->y_resolution = h->y_dpi;
-  frame->flags |= FRAME_FLAG_HEIGHT_SIGN;
+  int64_t pixel_bytes = (int64_t)stride * h->height;
+  if (stride < 0 || pixel_bytes > MAX_PIXEL_BYTES)
+    return error_make(0,
+                      "This BMP file cannot be read: %d x %d pixels at %d bits is too large "
+                      "(%.0f MB; the limit is 2048 MB)",
+                      (int)h->width, (int)h->height, (int)bits,
+                      (double)h->width * bits / 8 * h->height / 1048576.0);
+  h->row_stride = stride;
 
   // Palette: bits <= 8 only; a wider picture's colour table is skipped with
   // the rest of the bytes before the pixel data.
-  frame->palette_count = h->palette_count;
   if (bits <= 8) {
     uint8_t p[256 * 4];
     int32_t bytes = h->palette_count * h->palette_entry_bytes;
-    e = src->read_exact(src->context, p, bytes);
+    e = ended_early(src->read_exact(src->context, p, bytes), "colour table");
     if (e) return e;
     for (int32_t i = 0; i < h->palette_count; i++) {
       const uint8_t *q = p + i * h->palette_entry_bytes;
-      frame->palette[i] = q[2] << 16 | q[1] << 8 | q[0];
+      h->palette[i] = q[2] << 16 | q[1] << 8 | q[0];
     }
   }
   return nullptr;
 }
 
-ErrorBlock *read_all(const BmpSource *src, BitmapImage **slot) {
+// The image record and its frame for the header: size, depth, resolution
+// and palette, with a zero-filled pixel block when pixels is set, else none.
+ErrorBlock *make_frame(const Header &h, bool pixels, BitmapImage *image) {
+  BitmapImageRecord *record = bitmap_add_image(image);
+  if (!record) return error_make(0, "The bitmap image already holds a picture");
+  strcpy(record->format_name, "BMP");
+  record->frame_count = 1;
+  BitmapFrame *frame = &record->frame;
+  if (pixels) {
+    ErrorBlock *e = frame_setup(h.width, h.height, h.bits, frame);
+    if (e) return e;
+  } else {
+    frame->bits = h.bits;
+    frame->width = h.width;
+    frame->height = h.height;
+    frame->row_stride = h.row_stride;
+  }
+  frame->x_resolution = h.x_dpi;
+  frame->y_resolution = h.y_dpi;
+  frame->flags |= FRAME_FLAG_HEIGHT_SIGN;
+  frame->palette_count = h.bits <= 8 ? h.palette_count : 0;
+  for (int32_t i = 0; i < frame->palette_count; i++) frame->palette[i] = h.palette[i];
+  return nullptr;
+}
+
+// Whether the data from here on can hold the picture the header describes:
+// uncompressed rows must all be there; run-length data must be able to
+// describe that many pixels. Checked before the pixel block is allocated,
+// so the file's own bytes bound what it can make the reader allocate.
+ErrorBlock *check_data_bytes(const Header &h, int64_t data_bytes) {
+  int64_t pixels = (int64_t)h.width * h.height;
+  if (h.compression == COMPRESSION_RLE8 || h.compression == COMPRESSION_RLE4) {
+    if (pixels <= RLE_FREE_PIXELS || pixels <= RLE_PIXELS_PER_BYTE * data_bytes) return nullptr;
+    return error_make(0,
+                      "This BMP file cannot be read: %lld bytes of run-length data cannot "
+                      "describe %d x %d pixels",
+                      (long long)data_bytes, (int)h.width, (int)h.height);
+  }
+  int64_t needed = (int64_t)h.row_stride * h.height;
+  if (data_bytes >= needed) return nullptr;
+  return error_make(ERR_READ,
+                    "The file ends early: its %d rows of pixels need %lld bytes, it holds %lld.",
+                    (int)h.height, (long long)needed, (long long)data_bytes);
+}
+
+// The most bytes of run-length data that can matter for the header's
+// picture: every pixel a run of its own (2 bytes), each row ended by an
+// escape, with room to spare. A source of unknown size is read up to this.
+int64_t rle_bytes_limit(const Header &h) {
+  int64_t limit = 2 * (int64_t)h.width * h.height + 4 * (int64_t)h.height + 64;
+  return limit < MAX_PIXEL_BYTES ? limit : MAX_PIXEL_BYTES;
+}
+
+struct Memory {
+  const uint8_t *data;
+  size_t size;
+  size_t position;
+};
+
+ErrorBlock *memory_get_byte(void *context, int32_t *value);
+ErrorBlock *memory_read_block(void *context, void *destination, int32_t count);
+ErrorBlock *memory_position(void *context, int32_t *position);
+ErrorBlock *memory_size(void *context, int64_t *bytes);
+
+// Reads the rest of the source, up to limit bytes, into the MemBlock at
+// *anchor (owned by the caller, also on failure); *count gets the bytes read.
+ErrorBlock *read_rest(const BmpSource *src, int64_t limit, uint8_t **anchor, int64_t *count) {
+  *count = 0;
+  int64_t capacity = 0;
+  for (;;) {
+    int32_t value;
+    if (*count == limit) return nullptr;
+    ErrorBlock *e = src->get_byte(src->context, &value);
+    if (e || value < 0) return e;
+    if (*count == capacity) {
+      capacity = capacity ? 2 * capacity : 65536;
+      if (capacity > limit) capacity = limit;
+      e = memblock_extend(anchor, capacity);
+      if (e) return e;
+    }
+    (*anchor)[(*count)++] = (uint8_t)value;
+  }
+}
+
+ErrorBlock *read_pixels(const BmpSource *src, const Header &h, BitmapImage *image) {
+  ErrorBlock *e = make_frame(h, true, image);
+  if (e) return e;
+  BitmapFrame *frame = &image->image.frame;
+  if (h.compression == COMPRESSION_RLE8 || h.compression == COMPRESSION_RLE4)
+    return read_rle(src, frame, h);
+  return read_rows(src, frame, h);
+}
+
+ErrorBlock *read_all(const BmpSource *src, BitmapImage **slot, bool header_only) {
   int32_t b, m;
   ErrorBlock *e = src->get_byte(src->context, &b);
   if (!e) e = src->get_byte(src->context, &m);
@@ -333,9 +444,9 @@ ErrorBlock *read_all(const BmpSource *src, BitmapImage **slot) {
   if (b != 'B' || m != 'M') return error_make(0, "This is not a BMP file");
 
   Header h;
-  e = read_header(src, &h, *slot);
+  e = read_header(src, &h);
   if (e) return e;
-  BitmapFrame *frame = &(*slot)->image.frame;
+  if (header_only) return make_frame(h, false, *slot);
 
   // Skip whatever lies between the headers and the pixel data; an offset
   // already passed skips nothing.
@@ -349,9 +460,30 @@ ErrorBlock *read_all(const BmpSource *src, BitmapImage **slot) {
   }
   if (e) return e;
 
-  if (h.compression == COMPRESSION_RLE8 || h.compression == COMPRESSION_RLE4)
-    return read_rle(src, frame, h);
-  return read_rows(src, frame, h);
+  int64_t size = -1;
+  if (src->size) e = src->size(src->context, &size);
+  if (e) return e;
+  if (size >= 0) {
+    e = check_data_bytes(h, size > position ? size - position : 0);
+    return e ? e : read_pixels(src, h, *slot);
+  }
+  // A source of unknown size (a pipe) is read into memory first, up to what
+  // the picture can use, and then decoded from there: its size is known, and
+  // a header that promises more than the pipe brings costs no more than what
+  // the pipe brought.
+  bool rle = h.compression == COMPRESSION_RLE8 || h.compression == COMPRESSION_RLE4;
+  uint8_t *rest = nullptr;
+  int64_t count = 0;
+  e = read_rest(src, rle ? rle_bytes_limit(h) : (int64_t)h.row_stride * h.height, &rest, &count);
+  if (!e) e = check_data_bytes(h, count);
+  if (!e) {
+    Memory memory = {rest, (size_t)count, 0};
+    BmpSource from_memory = {&memory, memory_get_byte, memory_read_block, memory_position,
+                             memory_size};
+    e = read_pixels(&from_memory, h, *slot);
+  }
+  memblock_free(&rest);
+  return e;
 }
 
 ErrorBlock *stream_get_byte(void *context, int32_t *value) {
@@ -363,12 +495,9 @@ ErrorBlock *stream_read_block(void *context, void *destination, int32_t count) {
 ErrorBlock *stream_position(void *context, int32_t *position) {
   return stream_tell((Stream *)context, position);
 }
-
-struct Memory {
-  const uint8_t *data;
-  size_t size;
-  size_t position;
-};
+ErrorBlock *stream_bytes(void *context, int64_t *bytes) {
+  return stream_size((Stream *)context, bytes);
+}
 
 ErrorBlock *memory_get_byte(void *context, int32_t *value) {
   Memory *m = (Memory *)context;
@@ -390,6 +519,11 @@ ErrorBlock *memory_position(void *context, int32_t *position) {
   *position = p > INT32_MAX ? INT32_MAX : (int32_t)p;
   return nullptr;
 }
+ErrorBlock *memory_size(void *context, int64_t *bytes) {
+  size_t size = ((Memory *)context)->size;
+  *bytes = (int64_t)size;  // a block in memory is far below 2^63 bytes
+  return nullptr;
+}
 
 }  // namespace
 
@@ -406,34 +540,44 @@ int32_t bitfield_shift(int32_t bits, uint32_t mask) {
 }
 
 ErrorBlock *bmp_read_source(const BmpSource *source, BitmapImage **slot) {
-  return read_all(source, slot);
+  return read_all(source, slot, false);
+}
+
+ErrorBlock *bmp_read_source_header(const BmpSource *source, BitmapImage **slot) {
+  return read_all(source, slot, true);
 }
 
 ErrorBlock *bmp_read_memory(const uint8_t *data, size_t size, BitmapImage **slot) {
   Memory m = {data, size, 0};
-  BmpSource source = {&m, memory_get_byte, memory_read_block, memory_position};
-  return read_all(&source, slot);
+  BmpSource source = {&m, memory_get_byte, memory_read_block, memory_position, memory_size};
+  return read_all(&source, slot, false);
 }
 
 namespace {
 
-ErrorBlock *read_stream(Stream *stream, BitmapImage **slot) {
-  BmpSource source = {stream, stream_get_byte, stream_read_block, stream_position};
-  return stream_close(stream, read_all(&source, slot));
+ErrorBlock *read_stream(Stream *stream, BitmapImage **slot, bool header_only) {
+  BmpSource source = {stream, stream_get_byte, stream_read_block, stream_position, stream_bytes};
+  return stream_close(stream, read_all(&source, slot, header_only));
+}
+
+ErrorBlock *read_path(const char *path, bool as_given, bool header_only, BitmapImage **slot) {
+  Stream stream;
+  ErrorBlock *e = as_given ? stream_open_as_given(path, 'r', STREAM_BUFFER_BYTES, &stream)
+                           : stream_open(path, 'r', STREAM_BUFFER_BYTES, &stream);
+  if (e) return e;
+  return read_stream(&stream, slot, header_only);
 }
 
 }  // namespace
 
 ErrorBlock *bmp_read_as_given(const char *path, BitmapImage **slot) {
-  Stream stream;
-  ErrorBlock *e = stream_open_as_given(path, 'r', STREAM_BUFFER_BYTES, &stream);
-  if (e) return e;
-  return read_stream(&stream, slot);
+  return read_path(path, true, false, slot);
+}
+
+ErrorBlock *bmp_read_header_as_given(const char *path, BitmapImage **slot) {
+  return read_path(path, true, true, slot);
 }
 
 ErrorBlock *bmp_read(const char *path, BitmapImage **slot) {
-  Stream stream;
-  ErrorBlock *e = stream_open(path, 'r', STREAM_BUFFER_BYTES, &stream);
-  if (e) return e;
-  return read_stream(&stream, slot);
+  return read_path(path, false, false, slot);
 }

@@ -9,9 +9,12 @@
 // than 12 and 40 to 124, other bit counts, compressions that do not fit the
 // bit count, palettes larger than the bit count allows or 256 entries, zero
 // or negative widths, zero heights (or negative ones in a core header) and
-// pixel blocks of more than 2^31 bytes are refused. Run-length data never
-// writes outside the pixel block; a truncated run-length file keeps what it
-// holds. Every refusal is error number 0 with a text saying what is wrong.
+// pixel blocks of more than 2^31 bytes are refused, and so is a picture the
+// file's bytes cannot hold (rows cut short, or run-length data too short to
+// describe that many pixels), before anything is allocated for it. Run-length
+// data never writes outside the pixel block; a truncated run-length file
+// keeps what it holds. Every refusal is error number 0 with a text saying
+// what is wrong; a file that ends early is error 3 with a text saying where.
 #ifndef ZARIR_FORMATS_BMP_H
 #define ZARIR_FORMATS_BMP_H
 
@@ -31,6 +34,12 @@ struct BmpSource {
   ErrorBlock *(*read_exact)(void *context, void *destination, int32_t count);
   // Offset of the next byte from the start of the data.
   ErrorBlock *(*tell)(void *context, int32_t *position);
+  // The data's whole size in bytes, or -1 when it cannot be known (a pipe).
+  // May be null: the size is unknown. The reader believes no picture larger
+  // than the data can hold, so a short file cannot make it allocate much;
+  // data of unknown size is first read into memory up to what the picture
+  // can use.
+  ErrorBlock *(*size)(void *context, int64_t *bytes);
 };
 
 // Reads the file at path through a Stream (which expands references in the
@@ -40,8 +49,13 @@ ErrorBlock *bmp_read(const char *path, BitmapImage **slot);
 // The same with the path opened exactly as given, without expansion: a file
 // name may hold angle brackets and quotes (the command-line tracer).
 ErrorBlock *bmp_read_as_given(const char *path, BitmapImage **slot);
-// The same from any source.
+// Only the headers and the colour table: the frame gets its size, depth, row
+// stride, resolution and palette, and no pixel block (pixels stays null), so
+// a header claiming a huge picture costs nothing.
+ErrorBlock *bmp_read_header_as_given(const char *path, BitmapImage **slot);
+// The same from any source, whole or the headers only.
 ErrorBlock *bmp_read_source(const BmpSource *source, BitmapImage **slot);
+ErrorBlock *bmp_read_source_header(const BmpSource *source, BitmapImage **slot);
 // The same from a block of memory.
 ErrorBlock *bmp_read_memory(const uint8_t *data, size_t size, BitmapImage **slot);
 

@@ -430,7 +430,11 @@ ErrorBlock *emf_begin(const char *path, int32_t width, int32_t height, int32_t w
   return nullptr;
 }
 
-ErrorBlock *emf_end(ErrorBlock *earlier, EmfWriter *w) {
+namespace {
+
+// emf_end, with the bytes moved into *keep when it is given (the path is
+// then not written), else put in place at the writer's path.
+ErrorBlock *end_recording(ErrorBlock *earlier, EmfWriter *w, OutBuffer *keep) {
   if (!w) return earlier;
   // Put back the stock objects a fresh device holds and delete what the
   // drawing made, as the graphics state's restore does.
@@ -457,28 +461,51 @@ ErrorBlock *emf_end(ErrorBlock *earlier, EmfWriter *w) {
 
   ErrorBlock *e = nullptr;
   if (!earlier) {
-    if (w->table_full)
+    if (w->table_full) {
       e = error_make(ERR_WRITE, "The picture needs more than %d drawing objects at once",
                      MAX_HANDLES - 1);
-    else if (w->out.used > INT32_MAX)
+    } else if (w->out.used > INT32_MAX) {
       e = error_make(ERR_WRITE, "The picture is too large to save");
-    else
+    } else if (keep) {
+      e = w->out.failed ? error_raise(ERR_MEMORY) : nullptr;
+      if (!e) {
+        *keep = w->out;
+        w->out = OutBuffer{};
+      }
+    } else {
       e = outfile_replace(w->path, &w->out);
+    }
   }
   outbuf_free(&w->out);
   heap_free(&w);
   return earlier ? earlier : e;
 }
 
-ErrorBlock *save_vector_emf(const char *path, const PathList *list, int32_t width, int32_t height,
-                            const EmfDisplay *display, uint32_t flags) {
+ErrorBlock *record_list(const char *path, OutBuffer *keep, const PathList *list, int32_t width,
+                        int32_t height, const EmfDisplay *display, uint32_t flags) {
   static const char description[] = "Zarir\0";  // application name, empty picture name
   EmfWriter *writer = nullptr;
   ErrorBlock *e =
       emf_begin(path, width, height, width, height, &writer, description, display, flags);
   if (e) return e;
-  pl_render(0, height, width, -height, list, 0);
-  return emf_end(nullptr, writer);
+  pl_render(writer->state, 0, height, width, -height, list, 0);
+  return end_recording(nullptr, writer, keep);
+}
+
+}  // namespace
+
+ErrorBlock *emf_end(ErrorBlock *earlier, EmfWriter *w) {
+  return end_recording(earlier, w, nullptr);
+}
+
+ErrorBlock *save_vector_emf(const char *path, const PathList *list, int32_t width, int32_t height,
+                            const EmfDisplay *display, uint32_t flags) {
+  return record_list(path, nullptr, list, width, height, display, flags);
+}
+
+ErrorBlock *emf_record(OutBuffer *out, const PathList *list, int32_t width, int32_t height,
+                       const EmfDisplay *display, uint32_t flags) {
+  return record_list("", out, list, width, height, display, flags);
 }
 
 namespace {
@@ -519,9 +546,11 @@ void emf_polyline(EmfWriter *w, const int32_t *points, int32_t count) {
 
 }  // namespace
 
-ErrorBlock *save_vector_emf_exact(const char *path, const PathList *list, int32_t width_px,
-                                  int32_t height_px, int32_t width, int32_t height,
-                                  const EmfDisplay *display, uint32_t flags) {
+namespace {
+
+ErrorBlock *record_exact(const char *path, OutBuffer *keep, const PathList *list, int32_t width_px,
+                         int32_t height_px, int32_t width, int32_t height,
+                         const EmfDisplay *display, uint32_t flags) {
   static const char description[] = "Zarir\0";
   if (width_px <= 0 || height_px <= 0 || width_px > INT32_MAX / 256 || height_px > INT32_MAX / 256)
     return error_make(ERR_WRITE, "The picture is too large to save");
@@ -582,5 +611,19 @@ ErrorBlock *save_vector_emf_exact(const char *path, const PathList *list, int32_
   // The header's bounds are in the display's pixels: the whole picture,
   // which the exact trace covers.
   w->bounds = to_device(w, Rect{0, 0, width_px * 256 - 1, height_units - 1});
-  return emf_end(nullptr, w);
+  return end_recording(nullptr, w, keep);
+}
+
+}  // namespace
+
+ErrorBlock *save_vector_emf_exact(const char *path, const PathList *list, int32_t width_px,
+                                  int32_t height_px, int32_t width, int32_t height,
+                                  const EmfDisplay *display, uint32_t flags) {
+  return record_exact(path, nullptr, list, width_px, height_px, width, height, display, flags);
+}
+
+ErrorBlock *emf_record_exact(OutBuffer *out, const PathList *list, int32_t width_px,
+                             int32_t height_px, int32_t width, int32_t height,
+                             const EmfDisplay *display, uint32_t flags) {
+  return record_exact("", out, list, width_px, height_px, width, height, display, flags);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/pathlist.h"
+#include "formats/outfile.h"
 #include "services/error.h"
 
 // The reference display a metafile is recorded for: it sets the sizes in the
@@ -83,6 +84,16 @@ ErrorBlock *save_vector_emf(const char *path, const PathList *list, int32_t widt
 ErrorBlock *save_vector_emf_exact(const char *path, const PathList *list, int32_t width_px,
                                   int32_t height_px, int32_t width, int32_t height,
                                   const EmfDisplay *display, uint32_t flags);
+
+// The same two recordings kept in memory, for a caller that sends them
+// elsewhere (standard output): on success *out, empty on entry, holds the
+// file's bytes and belongs to the caller (outbuf_free); on error it stays
+// empty. No file is written.
+ErrorBlock *emf_record(OutBuffer *out, const PathList *list, int32_t width, int32_t height,
+                       const EmfDisplay *display, uint32_t flags);
+ErrorBlock *emf_record_exact(OutBuffer *out, const PathList *list, int32_t width_px,
+                             int32_t height_px, int32_t width, int32_t height,
+                             const EmfDisplay *display, uint32_t flags);
 
 // EMF record types the writer produces (the EMR_ numbers of the format).
 enum {

@@ -253,7 +253,81 @@ ErrorBlock *read_rest(Stream *stream, const uint8_t *first, int32_t first_bytes,
   return nullptr;
 }
 
-ErrorBlock *read_file(const char *path, bool as_given, BitmapImage **slot, ImageFacts *facts) {
+// The frame a header describes, without pixels: the size, the depth the
+// decoder would give (see image.h) and the resolution.
+ErrorBlock *describe_frame(const Header &h, BitmapImage *image) {
+  const ImageFacts &f = h.facts;
+  if (!h.sized)
+    return error_make(0, "This %s file cannot be read: it has no size", FORMAT_NAMES[f.format]);
+  if (ErrorBlock *e = image_check_size(h.width, h.height, IMAGE_MAX_PIXELS)) return e;
+  BitmapImageRecord *record = bitmap_add_image(image);
+  if (!record) return error_make(0, "The bitmap image already holds a picture");
+  snprintf(record->format_name, sizeof record->format_name, "%s", FORMAT_NAMES[f.format]);
+  record->frame_count = 1;
+  BitmapFrame *frame = &record->frame;
+  int32_t bits = 32;
+  if (f.format == IMAGE_FORMAT_GIF)
+    bits = 8;
+  else if ((f.palette || f.channels == 1) && f.sample_bits <= 8)
+    bits = f.sample_bits;
+  frame->bits = bits;
+  frame->width = (int32_t)h.width;
+  frame->height = (int32_t)h.height;
+  frame->row_stride = frame_row_stride(frame->width, bits);
+  frame->x_resolution = f.x_dpi;
+  frame->y_resolution = f.y_dpi;
+  return nullptr;
+}
+
+// A stream whose first bytes were already read into memory, read again from
+// its start: those bytes, then the stream.
+struct Resumed {
+  Stream *stream;  // borrowed, open
+  const uint8_t *first;
+  int32_t first_count;
+  int32_t position;  // bytes handed out so far
+};
+
+ErrorBlock *resumed_get_byte(void *context, int32_t *value) {
+  Resumed *r = (Resumed *)context;
+  if (r->position < r->first_count) {
+    *value = r->first[r->position++];
+    return nullptr;
+  }
+  ErrorBlock *e = stream_getc(r->stream, value);
+  if (!e && *value >= 0) r->position++;
+  return e;
+}
+
+ErrorBlock *resumed_read_exact(void *context, void *destination, int32_t count) {
+  Resumed *r = (Resumed *)context;
+  uint8_t *to = (uint8_t *)destination;
+  while (count > 0 && r->position < r->first_count) {
+    *to++ = r->first[r->position++];
+    count--;
+  }
+  if (count == 0) return nullptr;
+  ErrorBlock *e = stream_read_exact(r->stream, to, count);
+  if (!e) r->position += count;
+  return e;
+}
+
+ErrorBlock *resumed_tell(void *context, int32_t *position) {
+  *position = ((Resumed *)context)->position;
+  return nullptr;
+}
+
+ErrorBlock *resumed_size(void *context, int64_t *bytes) {
+  return stream_size(((Resumed *)context)->stream, bytes);
+}
+
+// The first bytes of a file hold what describe_frame needs: PNG's header
+// chunk and resolution come before its pixel data, JPEG's frame header
+// before its first scan, GIF's first image near its start.
+const int32_t HEADER_BYTES = 1 << 20;
+
+ErrorBlock *read_file(const char *path, bool as_given, BitmapImage **slot, ImageFacts *facts,
+                      bool header_only) {
   Stream stream;
   ErrorBlock *e = as_given ? stream_open_as_given(path, 'r', STREAM_BUFFER_BYTES, &stream)
                            : stream_open(path, 'r', STREAM_BUFFER_BYTES, &stream);
@@ -264,10 +338,30 @@ ErrorBlock *read_file(const char *path, bool as_given, BitmapImage **slot, Image
   if (e) return stream_close(&stream, e);
   int32_t format = image_sniff(first, (size_t)got);
   if (format == IMAGE_FORMAT_BMP) {
-    // The BMP reader streams the file itself: no copy of it in memory.
-    e = stream_close(&stream, nullptr);
-    if (!e) e = as_given ? bmp_read_as_given(path, slot) : bmp_read(path, slot);
+    // The BMP reader goes on reading the open stream (a pipe cannot be
+    // opened twice), after the bytes already taken: no copy in memory.
+    Resumed resumed = {&stream, first, got, 0};
+    BmpSource source = {&resumed, resumed_get_byte, resumed_read_exact, resumed_tell, resumed_size};
+    e = header_only ? bmp_read_source_header(&source, slot) : bmp_read_source(&source, slot);
     if (facts) bmp_facts(*slot, facts);
+    return stream_close(&stream, e);
+  }
+  if (header_only && format != IMAGE_FORMAT_UNKNOWN) {
+    uint8_t *data = nullptr;  // owned MemBlock: the file's first bytes
+    int32_t size = 0;
+    e = memblock_alloc(&data, HEADER_BYTES);
+    if (!e) {
+      memcpy(data, first, (size_t)got);
+      size = got;
+      e = stream_read(&stream, data + got, HEADER_BYTES - got, &size);
+      size += got;
+    }
+    e = stream_close(&stream, e);
+    Header h;
+    if (!e) read_header(format, data, (size_t)size, &h);
+    if (!e && facts) *facts = h.facts;
+    if (!e) e = describe_frame(h, *slot);
+    memblock_free(&data);
     return e;
   }
   if (format == IMAGE_FORMAT_UNKNOWN)
@@ -292,11 +386,15 @@ int32_t image_sniff(const uint8_t *data, size_t size) {
 }
 
 ErrorBlock *image_read(const char *path, BitmapImage **slot, ImageFacts *facts) {
-  return read_file(path, false, slot, facts);
+  return read_file(path, false, slot, facts, false);
 }
 
 ErrorBlock *image_read_as_given(const char *path, BitmapImage **slot, ImageFacts *facts) {
-  return read_file(path, true, slot, facts);
+  return read_file(path, true, slot, facts, false);
+}
+
+ErrorBlock *image_read_header_as_given(const char *path, BitmapImage **slot, ImageFacts *facts) {
+  return read_file(path, true, slot, facts, true);
 }
 
 ErrorBlock *image_read_memory(const uint8_t *data, size_t size, int64_t max_pixels,

@@ -68,6 +68,12 @@ int32_t image_sniff(const uint8_t *data, size_t size);
 ErrorBlock *image_read(const char *path, BitmapImage **slot, ImageFacts *facts);
 // The same with the path opened exactly as given (the command-line tracer).
 ErrorBlock *image_read_as_given(const char *path, BitmapImage **slot, ImageFacts *facts);
+// What the headers say and no more: facts, and a frame with the picture's
+// size, the depth image_read would give, its row stride and resolution, but
+// no pixel block (pixels stays null; a palette is not read). Reads at most
+// the first megabyte of a PNG, JPEG or GIF file, and a BMP's headers, so a
+// file claiming a huge picture costs little. The name is opened as given.
+ErrorBlock *image_read_header_as_given(const char *path, BitmapImage **slot, ImageFacts *facts);
 // The same from memory, refusing pictures of more than max_pixels (at most
 // IMAGE_MAX_PIXELS; tests and the fuzzer ask for less). BMP keeps its own
 // limit here.

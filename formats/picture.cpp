@@ -65,15 +65,15 @@ ErrorBlock *picture_merge_specks(BitmapFrame *traced, int32_t setting, int32_t r
   return reduced ? speckle_merge_nearest(traced, px) : speckle_merge(traced, px);
 }
 
-void picture_colours_text(const PictureFacts *facts, char *text, int32_t size) {
+void picture_colours_text(const ImageFacts *file, const BitmapFrame *read, char *text,
+                          int32_t size) {
   if (size <= 0) return;
-  const BitmapFrame &f = facts->read;
-  const char *alpha = f.flags & FRAME_FLAG_ALPHA ? ", some transparent" : "";
-  if (f.bits <= 8)
-    snprintf(text, (size_t)size, "%d%s",
-             facts->file.format == IMAGE_FORMAT_BMP ? 1 << f.bits : (int)f.palette_count, alpha);
+  int32_t depth = file->palette ? file->sample_bits : read->bits;
+  const char *alpha = read->flags & FRAME_FLAG_ALPHA ? ", some transparent" : "";
+  if (depth <= 8)
+    snprintf(text, (size_t)size, "%d%s", 1 << depth, alpha);
   else
-    snprintf(text, (size_t)size, "%s%s", f.bits == 16 ? "32 thousand" : "16 million", alpha);
+    snprintf(text, (size_t)size, "%s%s", read->bits == 16 ? "32 thousand" : "16 million", alpha);
 }
 
 void picture_traced_text(const PictureFacts *facts, char *text, int32_t size) {

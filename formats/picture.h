@@ -68,11 +68,13 @@ int32_t picture_speckle_px(int32_t setting, int32_t reduced);
 // Error 2 for memory, the frame then unchanged.
 ErrorBlock *picture_merge_specks(BitmapFrame *traced, int32_t setting, int32_t reduced);
 
-// The picture's colours for people: a BMP's those its depth allows, another
-// picture's the entries of its palette; "32 thousand" or "16 million" beyond
-// 8 bits; ", some transparent" after them when it has transparency.
-// Always terminated within size bytes.
-void picture_colours_text(const PictureFacts *facts, char *text, int32_t size);
+// The picture's colours for people, from what the file's header says and
+// the frame it is read into (its fields only: a frame from
+// image_read_header_as_given will do): those its depth allows, "32
+// thousand" or "16 million" beyond 8 bits, and ", some transparent" after
+// them when the frame has transparency. Always terminated within size bytes.
+void picture_colours_text(const ImageFacts *file, const BitmapFrame *read, char *text,
+                          int32_t size);
 // The colours the trace reads: "16, the picture's own", "12, chosen to keep
 // the picture close", "8, as asked", with ", and transparent" when the
 // reduced copy has a transparent entry.

@@ -157,8 +157,17 @@ void svg_format_units(int64_t units, char *text) {
 
 ErrorBlock *save_vector_svg(const char *path, const PathList *list, int32_t width, int32_t height,
                             uint32_t flags, int32_t decimals) {
-  assert(decimals >= 0 && decimals <= SVG_DECIMALS_EXACT);
   OutBuffer out = {};
+  ErrorBlock *e = svg_record(&out, list, width, height, flags, decimals);
+  if (!e) e = outfile_replace(path, &out);
+  outbuf_free(&out);
+  return e;
+}
+
+ErrorBlock *svg_record(OutBuffer *buffer, const PathList *list, int32_t width, int32_t height,
+                       uint32_t flags, int32_t decimals) {
+  assert(decimals >= 0 && decimals <= SVG_DECIMALS_EXACT);
+  OutBuffer &out = *buffer;
   outbuf_printf(&out,
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                 "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" "
@@ -211,7 +220,7 @@ ErrorBlock *save_vector_svg(const char *path, const PathList *list, int32_t widt
   // A list cut short inside a path still gives a well-formed document.
   if (open) outbuf_put_text(&out, "z\"/>\n");
   outbuf_put_text(&out, "</svg>\n");
-  ErrorBlock *e = outfile_replace(path, &out);
+  if (!out.failed) return nullptr;
   outbuf_free(&out);
-  return e;
+  return error_raise(ERR_MEMORY);
 }

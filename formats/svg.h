@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "engine/pathlist.h"
+#include "formats/outfile.h"
 #include "services/error.h"
 
 enum {
@@ -33,6 +34,11 @@ enum {
 // file system's.
 ErrorBlock *save_vector_svg(const char *path, const PathList *list, int32_t width, int32_t height,
                             uint32_t flags, int32_t decimals);
+
+// The same document kept in memory: on success *out, empty on entry, holds
+// its bytes and belongs to the caller (outbuf_free); error 2 leaves it empty.
+ErrorBlock *svg_record(OutBuffer *out, const PathList *list, int32_t width, int32_t height,
+                       uint32_t flags, int32_t decimals);
 
 // Writes units / 256 as the shortest exact decimal: "-1.5", "0.00390625",
 // "12"; never a trailing zero or a lone point. text holds SVG_NUMBER_BYTES.

@@ -59,7 +59,10 @@ struct GraphicsState {
   int32_t origin_x_px;     // MulDiv(origin_x, dpi_x, 180)
   int32_t origin_y_px;     // -MulDiv(origin_y, dpi_y, 180)
   RenderTarget *target;    // borrowed; null: nothing is drawn
-  GraphicsState *next;     // list of live states, newest first
+  // The target that draws on hdc itself through GDI, for the target to point
+  // at (gstate_target_gdi, Windows only); its context is this state.
+  RenderTarget gdi_target;
+  GraphicsState *next;  // list of live states, newest first
   GraphicsState *prev;
 };
 

@@ -85,17 +85,27 @@ void gstate_fill_mode(GraphicsState *state, int mode) { SetPolyFillMode((HDC)sta
 
 namespace {
 
-GraphicsState *gdi_state() { return gstate_current(); }
+GraphicsState *gdi_state(void *context) { return static_cast<GraphicsState *>(context); }
 
-void gdi_colour(void *, uint32_t colour_word) { gstate_colour(colour_word, 0); }
-void gdi_fill_mode(void *, int32_t mode) { gstate_fill_mode(gdi_state(), mode); }
-void gdi_begin_path(void *) { gstate_begin_path(gdi_state()); }
-void gdi_move(void *, int32_t x, int32_t y) { gstate_move(gdi_state(), x, y); }
-void gdi_line(void *, int32_t x, int32_t y) { gstate_line(gdi_state(), x, y); }
-void gdi_curve(void *, const int32_t points[6]) { gstate_curve(gdi_state(), points); }
-void gdi_end_path(void *) { gstate_end_path(gdi_state()); }
+void gdi_colour(void *context, uint32_t colour_word) {
+  GraphicsState *state = gdi_state(context);
+  uint32_t colour = colour_word >> 8;
+  SetROP2((HDC)state->hdc, R2_COPYPEN);
+  gstate_remember_colour(colour);
+  gstate_brush(colour, state);
+  gstate_pen(PS_SOLID, 0, colour, state);
+}
+void gdi_fill_mode(void *c, int32_t mode) { gstate_fill_mode(gdi_state(c), mode); }
+void gdi_begin_path(void *c) { gstate_begin_path(gdi_state(c)); }
+void gdi_move(void *c, int32_t x, int32_t y) { gstate_move(gdi_state(c), x, y); }
+void gdi_line(void *c, int32_t x, int32_t y) { gstate_line(gdi_state(c), x, y); }
+void gdi_curve(void *c, const int32_t points[6]) { gstate_curve(gdi_state(c), points); }
+void gdi_end_path(void *c) { gstate_end_path(gdi_state(c)); }
 
 }  // namespace
 
-RenderTarget gstate_gdi_target = {nullptr,  gdi_colour, gdi_fill_mode, gdi_begin_path,
-                                  gdi_move, gdi_line,   gdi_curve,     gdi_end_path};
+void gstate_target_gdi(GraphicsState *state) {
+  state->gdi_target = RenderTarget{state,    gdi_colour, gdi_fill_mode, gdi_begin_path,
+                                   gdi_move, gdi_line,   gdi_curve,     gdi_end_path};
+  state->target = &state->gdi_target;
+}

@@ -29,9 +29,10 @@ void gstate_curve(GraphicsState *state, const int32_t points[6]);
 void gstate_end_path(GraphicsState *state);  // close, end, stroke and fill
 void gstate_fill_mode(GraphicsState *state, int mode);
 
-// The target that draws on the current state's device context through the
-// primitives above. A state that draws on a window or a GDI metafile device
-// points its target here.
-extern RenderTarget gstate_gdi_target;
+// Points the state's target at its own GDI target, which draws on the
+// state's device context through the primitives above: a state that draws on
+// a window or a GDI metafile device. The colour setting is gstate_colour's
+// (copy mode) on this state, whichever state is current.
+void gstate_target_gdi(GraphicsState *state);
 
 #endif

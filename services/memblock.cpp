@@ -18,8 +18,12 @@ struct alignas(16) MemHeader {
 std::atomic<int64_t> requests_made;
 std::atomic<int64_t> refuse_from;
 std::atomic<int64_t> live_blocks;
+std::atomic<int64_t> largest_request;
 
-bool refused() {
+bool refused(int64_t bytes) {
+  int64_t largest = largest_request.load();
+  while (bytes > largest && !largest_request.compare_exchange_weak(largest, bytes)) {
+  }
   int64_t n = ++requests_made;
   int64_t from = refuse_from.load();
   return from > 0 && n >= from;
@@ -32,14 +36,14 @@ const uint64_t MAX_REQUEST_BYTES = SIZE_MAX / 4;
 // Every heap request of the program passes here, so tests can make any one
 // of them fail.
 void *seam_malloc(int64_t bytes) {
-  if (refused() || (uint64_t)bytes > MAX_REQUEST_BYTES) return nullptr;
+  if (refused(bytes) || (uint64_t)bytes > MAX_REQUEST_BYTES) return nullptr;
   void *p = calloc(1, (size_t)bytes);
   if (p) live_blocks++;
   return p;
 }
 
 void *seam_realloc(void *old, int64_t bytes) {
-  if (refused() || (uint64_t)bytes > MAX_REQUEST_BYTES) return nullptr;
+  if (refused(bytes) || (uint64_t)bytes > MAX_REQUEST_BYTES) return nullptr;
   return realloc(old, (size_t)bytes);
 }
 
@@ -74,6 +78,7 @@ ErrorBlock *memblock_alloc(void **anchor, int64_t size) {
 }
 
 ErrorBlock *memblock_extend(void **anchor, int64_t size) {
+  if (!*anchor) return memblock_alloc(anchor, size);
   if (size < 0) return error_raise(ERR_CORRUPT_MEMORY);
   if ((uint64_t)size > MAX_REQUEST_BYTES) return error_raise(ERR_MEMORY);
   void *raw = seam_realloc(header_of(*anchor), (int64_t)sizeof(MemHeader) + size);
@@ -136,7 +141,10 @@ int64_t heap_size(void *block) { return block ? (int64_t)sys_heap_block_size(blo
 void memory_refuse_from(int64_t n) {
   refuse_from = n;
   requests_made = 0;
+  largest_request = 0;
 }
+
+int64_t memory_largest_request() { return largest_request; }
 
 int64_t memory_requests() { return requests_made; }
 

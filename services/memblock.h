@@ -17,8 +17,9 @@
 // Allocates size zero bytes into the anchor. An anchor that already holds a
 // block is overwritten without freeing it: owners free first.
 ErrorBlock *memblock_alloc(void **anchor, int64_t size);
-// Resizes the block the anchor holds (which must exist). New bytes are not
-// cleared. Shrinking is allowed.
+// Resizes the block the anchor holds. New bytes are not cleared. Shrinking
+// is allowed. A null anchor gets a new block, as from memblock_alloc, so a
+// list that starts without a block grows the same way as one that has one.
 ErrorBlock *memblock_extend(void **anchor, int64_t size);
 // Frees the block, if any, and nulls the anchor.
 ErrorBlock *memblock_free(void **anchor);
@@ -106,6 +107,9 @@ ErrorBlock *heap_reserve(T **anchor, int64_t needed, int64_t step) {
 void memory_refuse_from(int64_t n);
 // Heap requests made since the last memory_refuse_from.
 int64_t memory_requests();
+// The largest of them in bytes (refused ones too), so a test can show that a
+// hostile file never made the program ask for much.
+int64_t memory_largest_request();
 // Blocks of both families currently allocated, for leak checks in tests.
 int64_t memory_live_blocks();
 

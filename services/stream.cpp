@@ -16,6 +16,14 @@ const int32_t SMALLEST_BUFFER = 128;
 
 int32_t buffered_end(const Stream *stream) { return stream->buffer_start + stream->buffer_fill; }
 
+// Whether the file already stands at position: after every transfer it
+// stands at the end of what was read (buffered_end); a failed transfer sets
+// buffer_start to -1, as nobody knows where it stands then. Reading seeks
+// only when it must move, so a pipe, which cannot seek, reads through.
+bool file_at_position(const Stream *stream) {
+  return stream->buffer_start >= 0 && stream->position == buffered_end(stream);
+}
+
 // Copies what the buffer holds at position, up to wanted bytes.
 int32_t take_from_buffer(Stream *stream, uint8_t *destination, int32_t wanted) {
   int32_t available = stream->buffer_fill - (stream->position - stream->buffer_start);
@@ -218,16 +226,27 @@ ErrorBlock *stream_tell(Stream *stream, int32_t *position) {
 }
 
 ErrorBlock *stream_fill(Stream *stream) {
+  bool in_place = file_at_position(stream);
   stream->buffer_start = stream->position;
   stream->buffer_fill = 0;
   stream->flags &= ~static_cast<uint32_t>(STREAM_REFILL);
-  if (ErrorBlock *e = fs_seek(stream->handle, stream->position)) return e;
+  ErrorBlock *e = in_place ? nullptr : fs_seek(stream->handle, stream->position);
   int32_t n = 0;
-  int32_t room = stream->buffer_size;
-  if (room > LAST_POSITION - stream->position) room = LAST_POSITION - stream->position;
-  ErrorBlock *e = fs_read_some(stream->handle, stream->buffer, room, &n);
-  stream->buffer_fill = e ? 0 : n;
-  return e;
+  if (!e) {
+    int32_t room = stream->buffer_size;
+    if (room > LAST_POSITION - stream->position) room = LAST_POSITION - stream->position;
+    e = fs_read_some(stream->handle, stream->buffer, room, &n);
+  }
+  if (e) {
+    stream->buffer_start = -1;
+    return e;
+  }
+  stream->buffer_fill = n;
+  return nullptr;
+}
+
+ErrorBlock *stream_size(Stream *stream, int64_t *bytes) {
+  return sys_get_file_size(stream->handle, bytes);
 }
 
 ErrorBlock *stream_getc(Stream *stream, int32_t *value) { return next_byte(stream, value, true); }
@@ -249,10 +268,14 @@ ErrorBlock *stream_read(Stream *stream, void *destination, int32_t count, int32_
     // Whole buffers' worth go straight to the caller.
     int32_t direct = wanted / stream->buffer_size * stream->buffer_size;
     int32_t n = 0;
+    bool in_place = file_at_position(stream);
     stream->flags |= STREAM_REFILL;
-    e = fs_seek(stream->handle, stream->position);
+    e = in_place ? nullptr : fs_seek(stream->handle, stream->position);
     if (!e) e = fs_read_some(stream->handle, out, direct, &n);
     stream->position += n;
+    // Nothing is buffered now, and the file stands at the new position.
+    stream->buffer_start = e ? -1 : stream->position;
+    stream->buffer_fill = 0;
     out += n;
     wanted -= n;
     ended = e || n < direct;

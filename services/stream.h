@@ -27,7 +27,7 @@ struct Stream {
   int32_t buffer_size;   // bytes
   int32_t buffer_fill;   // valid bytes in the buffer
   int32_t position;      // file offset of the next byte to deliver
-  int32_t buffer_start;  // file offset of the buffer's first byte
+  int32_t buffer_start;  // file offset of the buffer's first byte; -1 after a failed transfer
   uint32_t flags;        // STREAM_REFILL; bits 8-15 the open mode character
   SysHandle handle;      // SYS_INVALID_HANDLE when not open
 };
@@ -91,8 +91,12 @@ ErrorBlock *stream_open_as_given(const char *path, char mode, int32_t buffer_siz
 // closing.
 ErrorBlock *stream_close(Stream *stream, ErrorBlock *earlier);
 ErrorBlock *stream_tell(Stream *stream, int32_t *position);
-// Reads the buffer at position (clears the refill flag even on failure).
+// Reads the buffer at position (clears the refill flag even on failure). The
+// file is sought only when it does not already stand there, so a stream
+// reads a pipe from its start to its end.
 ErrorBlock *stream_fill(Stream *stream);
+// The size of the open file in bytes, or -1 when it has none (a pipe).
+ErrorBlock *stream_size(Stream *stream, int64_t *bytes);
 // The next byte as 0-255, or -1 at the end of the file (position kept).
 ErrorBlock *stream_getc(Stream *stream, int32_t *value);
 ErrorBlock *stream_peekc(Stream *stream, int32_t *value);

@@ -22,15 +22,21 @@ ErrorBlock *fill(int32_t number, bool with_sentence, const char *name, const cha
   size_t used = strlen(block->text);
   char *tail = block->text + used;
   size_t room = ERROR_TEXT_BYTES - used;
+  // A system's code in its own terms; a fixed number (graphics) as it is.
+  char code[32];
+  if (with_sentence)
+    sys_error_code_text(static_cast<uint32_t>(number), code, sizeof code);
+  else
+    snprintf(code, sizeof code, "%d", number);
   if (extra_format) {
     char extra[EXTRA_BYTES];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     vsnprintf(extra, sizeof extra, extra_format, args);
 #pragma GCC diagnostic pop
-    snprintf(tail, room, "(%s) (%d) (%s)", name, number, extra);
+    snprintf(tail, room, "(%s) (%s) (%s)", name, code, extra);
   } else {
-    snprintf(tail, room, "(%s) (%d)", name, number);
+    snprintf(tail, room, "(%s) (%s)", name, code);
   }
   return block;
 }
@@ -73,3 +79,7 @@ ErrorBlock *syserr_fixed(int32_t number, const char *name, const char *extra_for
 }
 
 void sys_zero_fill(void *buffer, size_t count) { memset(buffer, 0, count); }
+
+bool sys_same_file(const SysFileStatus *a, const SysFileStatus *b) {
+  return a->has_identity && b->has_identity && a->volume == b->volume && a->index == b->index;
+}

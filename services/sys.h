@@ -8,10 +8,17 @@
 // also when the call failed, so callers can still clean up.
 //
 // The text of a system error is the system's sentence for the code, then
-// "(name) (code)" or "(name) (code) (extra)", at most 251 characters. Names are
-// the Win32 names on every platform ("CreateFile", "ReadFile", ...), and the
-// POSIX backend turns errno into the Windows error number (2 file not found,
-// 3 path not found, 5 access denied, ...) so an error reads the same on both.
+// "(name) (code)" or "(name) (code) (extra)", at most 251 characters. Each
+// platform speaks its own terms there: Windows names the Win32 call and its
+// error number ("(CreateFile) (2)"), POSIX the system call and the errno
+// ("(open) (ENOENT)"), so a user's report names what really failed. The
+// error block's number is the Windows error number on both (the POSIX
+// backend turns errno into the number with the same meaning: 2 file not
+// found, 3 path not found, 5 access denied, ...), so the program's own tests
+// of a number read the same everywhere.
+//
+// The reported names below are the Win32 ones; the POSIX backend reports the
+// system call it made instead (open, read, lseek, rename, stat, ...).
 //
 // Windows-only wrappers (windows, GDI, resources by handle) are in
 // sys_win32.h.
@@ -65,6 +72,12 @@ enum {
 };
 
 // ---------------------------------------------------------------- files
+// Room for any path the system takes, terminator included: Linux takes up to
+// PATH_MAX (4096 bytes); Windows' narrow calls stop at 260 and report a
+// longer path themselves. For paths a user hands the command-line tracer; the
+// toolkit's own paths keep to PATH_BYTES (reg.h).
+enum { SYS_PATH_BYTES = 4096 };
+
 // A file or search handle. Win32's own handle; on POSIX a descriptor or a
 // directory stream. SYS_INVALID_HANDLE is what a failed open passes back.
 typedef void *SysHandle;
@@ -106,6 +119,11 @@ struct SysFindData {
 // backslash opens as itself. No effect on Windows.
 void sys_set_exact_paths(bool exact);
 
+// The leaf name of path as this system splits paths: after the last
+// separator (on Windows a backslash, a slash or a drive's colon; on POSIX a
+// slash, and a backslash too unless paths are taken exactly as given).
+const char *sys_leaf(const char *path);
+
 // GetFileAttributes; on failure *attributes is SYS_INVALID_ATTRIBUTES.
 // Extra text: the path.
 ErrorBlock *sys_get_file_attributes(const char *path, uint32_t *attributes);
@@ -136,8 +154,65 @@ ErrorBlock *sys_create_directory(const char *path);
 // Gives the file at from the name to, replacing a file already there in one
 // step (MoveFileExA with MOVEFILE_REPLACE_EXISTING; rename on POSIX), so a
 // reader of to sees the old file or the new one, never neither. Reported
-// name "MoveFileEx", extra text: the target path.
+// name "MoveFileEx" ("rename" on POSIX), extra text: the target path.
 ErrorBlock *sys_replace_file(const char *from, const char *to);
+
+// What a path names, links followed (see SysFileStatus).
+enum {
+  SYS_KIND_NONE = 0,       // nothing of that name
+  SYS_KIND_FILE = 1,       // a regular file
+  SYS_KIND_DIRECTORY = 2,  // a folder
+  SYS_KIND_OTHER = 3,      // a device, a pipe (FIFO) or a socket: no file to replace
+};
+
+// What sys_file_status finds at a path. When kind is SYS_KIND_NONE nothing
+// else is filled.
+struct SysFileStatus {
+  int32_t kind;          // SYS_KIND_*
+  uint32_t attributes;   // SYS_ATTR_*; SYS_ATTR_READONLY when this process may not write it
+  uint32_t links;        // names the file has (hard links); 1 for most files
+  uint32_t permissions;  // POSIX mode bits (07777); 0 on Windows
+  uint32_t owner;        // POSIX user and group; 0 on Windows
+  uint32_t group;
+  // The file's identity: two paths with the same pair name the same file
+  // (device and inode; volume serial number and file index on Windows).
+  // has_identity is 0 when the system gives none (a device on Windows).
+  uint64_t volume;
+  uint64_t index;
+  int32_t has_identity;
+};
+
+// What path names, following symbolic links. A path that names nothing (or
+// whose folder does not exist) is success with kind SYS_KIND_NONE; any other
+// failure of the lookup is an error (POSIX "stat"; Windows "CreateFile").
+// Extra text: the path.
+ErrorBlock *sys_file_status(const char *path, SysFileStatus *status);
+// Whether two statuses are of one file: both have an identity and it is the
+// same.
+bool sys_same_file(const SysFileStatus *a, const SysFileStatus *b);
+// The path that a new file for path should take the name of: path itself,
+// or for a symbolic link the file it points at, through any chain of links
+// (a relative target counts from the link's folder), so the link stays and
+// its target gets the new content. A link whose target does not exist gives
+// that target. target holds size bytes. Errors: a loop of links (POSIX ELOOP,
+// "readlink"), a result that does not fit (206). Extra text: the path.
+ErrorBlock *sys_resolve_links(const char *path, char *target, size_t size);
+// Gives the new file open as file (named path) what like says of the file it
+// is to replace: on POSIX its permission bits, then its owner and group as
+// far as the system lets this process give them (a refused owner is no
+// error); on Windows its hidden, system, archive and not-indexed attributes.
+// POSIX "fchmod", Windows "SetFileAttributes"; extra text: the path.
+ErrorBlock *sys_copy_permissions(SysHandle file, const char *path, const SysFileStatus *like);
+// FlushFileBuffers / fsync: the file's bytes are on the disk on return.
+// Reported name "FlushFileBuffers" / "fsync".
+ErrorBlock *sys_flush_file(SysHandle file);
+// Makes the names in folder (a new one, a rename) durable: fsync of the
+// folder on POSIX ("" is the current folder); nothing on Windows, whose
+// replace writes through. Extra text: the folder.
+ErrorBlock *sys_flush_folder(const char *folder);
+// The open file's size in bytes, or -1 when it has none to give (a pipe, a
+// terminal, a device): whether a reader can know how much is coming.
+ErrorBlock *sys_get_file_size(SysHandle file, int64_t *size);
 
 // ---------------------------------------------------------------- registry
 // A registry key: HKEY on Windows. The roots carry Win32's values. On POSIX
@@ -226,5 +301,9 @@ void sys_zero_fill(void *buffer, size_t count);
 // Backend: the system's sentence for a Windows error number into text (size
 // bytes, terminated; empty when the system has none). Used by the reporters.
 void sys_error_sentence(uint32_t code, char *text, size_t size);
+// Backend: how the code shows in the "(name) (code)" tail: its number on
+// Windows; on POSIX the name of the errno it stands for ("ENOENT"), or the
+// number when there is none.
+void sys_error_code_text(uint32_t code, char *text, size_t size);
 
 #endif

@@ -1,8 +1,9 @@
 // The POSIX backend of the portable wrappers. Paths use the program's
-// backslashes, which become slashes here. errno is turned into the Windows
-// error number with the same meaning, so a failure carries the same number
-// and the same "(name) (code) (extra)" tail as on Windows; the sentence is the
-// system's own (strerror).
+// backslashes, which become slashes here (unless the program takes paths
+// exactly as given). errno is turned into the Windows error number with the
+// same meaning, so the program sees the same numbers as on Windows; the text
+// is in this system's terms: strerror's sentence, the system call and the
+// errno's name, "No such file or directory. (open) (ENOENT) (a.bmp)".
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -30,32 +31,39 @@ int last_errno;
 struct ErrnoCode {
   int error;
   uint32_t code;
+  const char *name;  // the errno's name, as the system's headers spell it
 };
+#define ERRNO(error, code) \
+  { error, code, #error }
 // Most specific first where two errnos share a number. Ends with {0, 0}.
 const ErrnoCode ERRNO_CODES[] = {
-    {ENOENT, SYS_ERROR_FILE_NOT_FOUND},
-    {ENOTDIR, SYS_ERROR_PATH_NOT_FOUND},
-    {EACCES, SYS_ERROR_ACCESS_DENIED},
-    {EPERM, SYS_ERROR_ACCESS_DENIED},
-    {EISDIR, SYS_ERROR_ACCESS_DENIED},
-    {EMFILE, SYS_ERROR_TOO_MANY_OPEN_FILES},
-    {ENFILE, SYS_ERROR_TOO_MANY_OPEN_FILES},
-    {EBADF, SYS_ERROR_INVALID_HANDLE},
-    {ENOMEM, SYS_ERROR_NOT_ENOUGH_MEMORY},
-    {EROFS, 19},  // ERROR_WRITE_PROTECT
-    {EXDEV, 17},  // ERROR_NOT_SAME_DEVICE
-    {EBUSY, 32},  // ERROR_SHARING_VIOLATION
-    {EEXIST, SYS_ERROR_FILE_EXISTS},
-    {EINVAL, SYS_ERROR_INVALID_PARAMETER},
-    {ENOSPC, SYS_ERROR_DISK_FULL},
-    {EDQUOT, SYS_ERROR_DISK_FULL},
-    {ENOSYS, SYS_ERROR_CALL_NOT_IMPLEMENTED},
-    {ENOTEMPTY, 145},  // ERROR_DIR_NOT_EMPTY
-    {ENAMETOOLONG, SYS_ERROR_FILENAME_EXCED_RANGE},
-    {ELOOP, 1921},  // ERROR_CANT_RESOLVE_FILENAME
-    {EIO, 1117},    // ERROR_IO_DEVICE
-    {0, 0},
+    ERRNO(ENOENT, SYS_ERROR_FILE_NOT_FOUND),
+    ERRNO(ENOTDIR, SYS_ERROR_PATH_NOT_FOUND),
+    ERRNO(EACCES, SYS_ERROR_ACCESS_DENIED),
+    ERRNO(EPERM, SYS_ERROR_ACCESS_DENIED),
+    ERRNO(EISDIR, SYS_ERROR_ACCESS_DENIED),
+    ERRNO(EMFILE, SYS_ERROR_TOO_MANY_OPEN_FILES),
+    ERRNO(ENFILE, SYS_ERROR_TOO_MANY_OPEN_FILES),
+    ERRNO(EBADF, SYS_ERROR_INVALID_HANDLE),
+    ERRNO(ENOMEM, SYS_ERROR_NOT_ENOUGH_MEMORY),
+    ERRNO(EROFS, 19),    // ERROR_WRITE_PROTECT
+    ERRNO(EXDEV, 17),    // ERROR_NOT_SAME_DEVICE
+    ERRNO(EBUSY, 32),    // ERROR_SHARING_VIOLATION
+    ERRNO(ETXTBSY, 32),  // ERROR_SHARING_VIOLATION
+    ERRNO(EEXIST, SYS_ERROR_FILE_EXISTS),
+    ERRNO(EINVAL, SYS_ERROR_INVALID_PARAMETER),
+    ERRNO(ENOSPC, SYS_ERROR_DISK_FULL),
+    ERRNO(EDQUOT, SYS_ERROR_DISK_FULL),
+    ERRNO(ENOSYS, SYS_ERROR_CALL_NOT_IMPLEMENTED),
+    ERRNO(ENOTEMPTY, 145),  // ERROR_DIR_NOT_EMPTY
+    ERRNO(ESPIPE, 132),     // ERROR_SEEK_ON_DEVICE
+    ERRNO(EFBIG, 223),      // ERROR_FILE_TOO_LARGE
+    ERRNO(ENAMETOOLONG, SYS_ERROR_FILENAME_EXCED_RANGE),
+    ERRNO(ELOOP, 1921),  // ERROR_CANT_RESOLVE_FILENAME
+    ERRNO(EIO, 1117),    // ERROR_IO_DEVICE
+    {0, 0, nullptr},
 };
+#undef ERRNO
 
 // Numbers without a Windows twin keep the errno in the customer range.
 const uint32_t CUSTOMER_CODE = 0x20000000u;
@@ -80,13 +88,14 @@ void set_last(uint32_t code, int error) {
 
 void set_last_errno(int error) { set_last(code_of_errno(error), error); }
 
-// The Windows path length limit of the narrow API: 259 characters.
-const size_t MAX_PATH_CHARS = 259;
+// The longest path the system takes: PATH_MAX less the terminator. (Not
+// Windows' 259 characters: Linux has no such limit.)
+const size_t MAX_PATH_CHARS = SYS_PATH_BYTES - 1;
 
 bool exact_paths;
 
 // The path with slashes for backslashes (unless paths are taken exactly as
-// given), or false (code 206) when it is longer than Windows would take.
+// given), or false (code 206) when it is longer than the system takes.
 bool native_path(const char *path, char (&out)[MAX_PATH_CHARS + 1]) {
   size_t n = strlen(path);
   if (n > MAX_PATH_CHARS) {
@@ -166,17 +175,48 @@ bool search_next(Search *search, SysFindData *data) {
 
 void sys_set_exact_paths(bool exact) { exact_paths = exact; }
 
+const char *sys_leaf(const char *path) {
+  const char *leaf = path;
+  for (const char *c = path; *c; c++)
+    if (*c == '/' || (*c == '\\' && !exact_paths)) leaf = c + 1;
+  return leaf;
+}
+
 uint32_t sys_last_error() { return last_code; }
 
 void sys_set_last_error(uint32_t code) { set_last(code, errno_of_code(code)); }
 
+namespace {
+
+// The errno a Windows number stands for: the one the last failure came from
+// when it is that failure's number, else the table's; 0 when there is none.
+int errno_for_text(uint32_t code) {
+  return code == last_code && last_errno ? last_errno : errno_of_code(code);
+}
+
+}  // namespace
+
 void sys_error_sentence(uint32_t code, char *text, size_t size) {
-  int error = code == last_code && last_errno ? last_errno : errno_of_code(code);
+  int error = errno_for_text(code);
   if (error == 0) {
     snprintf(text, size, "Unknown error %u.\r\n", code);
     return;
   }
   snprintf(text, size, "%s.\r\n", strerror(error));
+}
+
+void sys_error_code_text(uint32_t code, char *text, size_t size) {
+  int error = errno_for_text(code);
+  for (const ErrnoCode *row = ERRNO_CODES; error && row->error; row++) {
+    if (row->error == error) {
+      snprintf(text, size, "%s", row->name);
+      return;
+    }
+  }
+  if (error)
+    snprintf(text, size, "errno %d", error);
+  else
+    snprintf(text, size, "%u", code);
 }
 
 ErrorBlock *sys_get_file_attributes(const char *path, uint32_t *attributes) {
@@ -190,14 +230,14 @@ ErrorBlock *sys_get_file_attributes(const char *path, uint32_t *attributes) {
     }
     set_last_lookup_failure(native, errno);
   }
-  return syserr_last("GetFileAttributes", "%s", path);
+  return syserr_last("stat", "%s", path);
 }
 
 ErrorBlock *sys_create_file(const char *path, uint32_t access, uint32_t share, uint32_t disposition,
                             uint32_t attributes, SysHandle *handle) {
   *handle = SYS_INVALID_HANDLE;
   char native[MAX_PATH_CHARS + 1];
-  if (!native_path(path, native)) return syserr_last("CreateFile", "%s", path);
+  if (!native_path(path, native)) return syserr_last("open", "%s", path);
   int flags = O_CLOEXEC;
   bool reads = access & SYS_GENERIC_READ, writes = access & SYS_GENERIC_WRITE;
   flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
@@ -220,14 +260,14 @@ ErrorBlock *sys_create_file(const char *path, uint32_t access, uint32_t share, u
   int fd = open(native, flags, 0666);
   if (fd < 0) {
     set_last_lookup_failure(native, errno);
-    return syserr_last("CreateFile", "%s", path);
+    return syserr_last("open", "%s", path);
   }
   // Windows will not open a directory as a file: access denied.
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);
     set_last(SYS_ERROR_ACCESS_DENIED, EISDIR);
-    return syserr_last("CreateFile", "%s", path);
+    return syserr_last("open", "%s", path);
   }
   *handle = handle_of(fd);
   return nullptr;
@@ -243,7 +283,7 @@ ErrorBlock *sys_set_file_pointer(SysHandle file, int32_t offset, uint32_t method
       set_last(131, EINVAL);
     else
       set_last_errno(errno);
-    return syserr_last("SetFilePointer", "%s", "");
+    return syserr_last("lseek", nullptr);
   }
   if (position) *position = static_cast<uint32_t>(result);
   return nullptr;
@@ -256,7 +296,7 @@ ErrorBlock *sys_read_file(SysHandle file, void *buffer, uint32_t count, uint32_t
   while (n < 0 && errno == EINTR);
   if (n < 0) {
     set_last_errno(errno);
-    return syserr_last("ReadFile", nullptr);
+    return syserr_last("read", nullptr);
   }
   *done = static_cast<uint32_t>(n);
   return nullptr;
@@ -269,7 +309,7 @@ ErrorBlock *sys_write_file(SysHandle file, const void *buffer, uint32_t count, u
   while (n < 0 && errno == EINTR);
   if (n < 0) {
     set_last_errno(errno);
-    return syserr_last("WriteFile", nullptr);
+    return syserr_last("write", nullptr);
   }
   *done = static_cast<uint32_t>(n);
   return nullptr;
@@ -278,7 +318,7 @@ ErrorBlock *sys_write_file(SysHandle file, const void *buffer, uint32_t count, u
 ErrorBlock *sys_close_handle(SysHandle file) {
   if (close(descriptor(file)) != 0) {
     set_last_errno(errno);
-    return syserr_last("CloseHandle", nullptr);
+    return syserr_last("close", nullptr);
   }
   return nullptr;
 }
@@ -286,16 +326,18 @@ ErrorBlock *sys_close_handle(SysHandle file) {
 ErrorBlock *sys_find_first_file(const char *path, SysFindData *data, SysHandle *search_out) {
   *search_out = SYS_INVALID_HANDLE;
   char native[MAX_PATH_CHARS + 1];
-  if (!native_path(path, native)) return syserr_last("FindFirstFile", "%s", path);
+  if (!native_path(path, native)) return syserr_last("stat", "%s", path);
   Search *search = static_cast<Search *>(calloc(1, sizeof(Search)));
   if (!search) {
     set_last_errno(ENOMEM);
-    return syserr_last("FindFirstFile", "%s", path);
+    return syserr_last("malloc", "%s", path);
   }
+  const char *call = "stat";
   char *slash = strrchr(native, '/');
   const char *leaf = slash ? slash + 1 : native;
   if (strpbrk(leaf, "*?")) {
     // A pattern: list the directory it lies in.
+    call = "opendir";
     snprintf(search->pattern, sizeof search->pattern, "%s", leaf);
     if (slash == native)
       snprintf(search->directory, sizeof search->directory, "/");
@@ -327,14 +369,14 @@ ErrorBlock *sys_find_first_file(const char *path, SysFindData *data, SysHandle *
       set_last(SYS_ERROR_FILE_NOT_FOUND, ENOENT);  // a path ending in a separator
   }
   free(search);
-  return syserr_last("FindFirstFile", "%s", path);
+  return syserr_last(call, "%s", path);
 }
 
 ErrorBlock *sys_find_next_file(SysHandle handle, SysFindData *data, int *found) {
   *found = 0;
   if (handle == SYS_INVALID_HANDLE || !handle) {
     set_last(SYS_ERROR_INVALID_HANDLE, EBADF);
-    return syserr_last("FindNextFile", nullptr);
+    return syserr_last("readdir", nullptr);
   }
   *found = search_next(static_cast<Search *>(handle), data) ? 1 : 0;
   return nullptr;
@@ -343,7 +385,7 @@ ErrorBlock *sys_find_next_file(SysHandle handle, SysFindData *data, int *found) 
 ErrorBlock *sys_find_close(SysHandle handle) {
   if (handle == SYS_INVALID_HANDLE || !handle) {
     set_last(SYS_ERROR_INVALID_HANDLE, EBADF);
-    return syserr_last("FindClose", nullptr);
+    return syserr_last("closedir", nullptr);
   }
   Search *search = static_cast<Search *>(handle);
   if (search->dir) closedir(search->dir);
@@ -359,7 +401,7 @@ ErrorBlock *sys_get_temp_path(char *buffer, uint32_t size) {
   if (written < 0 || static_cast<uint32_t>(written) >= size) {
     if (size) buffer[0] = '\0';
     set_last(SYS_ERROR_INVALID_PARAMETER, EINVAL);
-    return syserr_last("GetTempPath", nullptr);
+    return syserr_last("TMPDIR", nullptr);
   }
   return nullptr;
 }
@@ -373,7 +415,7 @@ ErrorBlock *sys_create_directory(const char *path) {
     else
       set_last_lookup_failure(native, errno);
   }
-  return syserr_last("CreateDirectory", "%s", path);
+  return syserr_last("mkdir", "%s", path);
 }
 
 ErrorBlock *sys_replace_file(const char *from, const char *to) {
@@ -382,7 +424,141 @@ ErrorBlock *sys_replace_file(const char *from, const char *to) {
     if (rename(native_from, native_to) == 0) return nullptr;
     set_last_errno(errno);
   }
-  return syserr_last("MoveFileEx", "%s", to);
+  return syserr_last("rename", "%s", to);
+}
+
+ErrorBlock *sys_file_status(const char *path, SysFileStatus *status) {
+  memset(status, 0, sizeof *status);
+  char native[MAX_PATH_CHARS + 1];
+  if (!native_path(path, native)) return syserr_last("stat", "%s", path);
+  struct stat st;
+  if (stat(native, &st) != 0) {
+    // Nothing there, or a file where a folder should be: nothing of that name.
+    if (errno == ENOENT || errno == ENOTDIR) return nullptr;
+    set_last_errno(errno);
+    return syserr_last("stat", "%s", path);
+  }
+  status->kind = S_ISREG(st.st_mode)   ? SYS_KIND_FILE
+                 : S_ISDIR(st.st_mode) ? SYS_KIND_DIRECTORY
+                                       : SYS_KIND_OTHER;
+  status->attributes = S_ISDIR(st.st_mode) ? SYS_ATTR_DIRECTORY : SYS_ATTR_ARCHIVE;
+  // Read-only for this process, and also a file nobody may write: the
+  // superuser may write anything, but a file made read-only on purpose is
+  // still not to be replaced.
+  if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) || access(native, W_OK) != 0)
+    status->attributes |= SYS_ATTR_READONLY;
+  status->links = static_cast<uint32_t>(st.st_nlink);
+  status->permissions = static_cast<uint32_t>(st.st_mode & 07777);
+  status->owner = static_cast<uint32_t>(st.st_uid);
+  status->group = static_cast<uint32_t>(st.st_gid);
+  status->volume = static_cast<uint64_t>(st.st_dev);
+  status->index = static_cast<uint64_t>(st.st_ino);
+  status->has_identity = 1;
+  return nullptr;
+}
+
+ErrorBlock *sys_resolve_links(const char *path, char *target, size_t size) {
+  if (size) target[0] = '\0';
+  char current[MAX_PATH_CHARS + 1];
+  if (!native_path(path, current)) return syserr_last("readlink", "%s", path);
+  // The system's own limit on a chain of links.
+  for (int hops = 0;; hops++) {
+    struct stat st;
+    if (lstat(current, &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (hops == 40) {
+      set_last_errno(ELOOP);
+      return syserr_last("readlink", "%s", path);
+    }
+    char link[MAX_PATH_CHARS + 1];
+    ssize_t n = readlink(current, link, sizeof link - 1);
+    if (n < 0) {
+      set_last_errno(errno);
+      return syserr_last("readlink", "%s", path);
+    }
+    link[n] = '\0';
+    char next[MAX_PATH_CHARS + 1];
+    const char *slash = strrchr(current, '/');
+    int written = link[0] == '/' || !slash
+                      ? snprintf(next, sizeof next, "%s", link)
+                      : snprintf(next, sizeof next, "%.*s/%s", static_cast<int>(slash - current),
+                                 current, link);
+    if (written < 0 || static_cast<size_t>(written) >= sizeof next) {
+      set_last(SYS_ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG);
+      return syserr_last("readlink", "%s", path);
+    }
+    memcpy(current, next, static_cast<size_t>(written) + 1);
+  }
+  size_t n = strlen(current);
+  if (n >= size) {
+    set_last(SYS_ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG);
+    return syserr_last("readlink", "%s", path);
+  }
+  memcpy(target, current, n + 1);
+  return nullptr;
+}
+
+ErrorBlock *sys_copy_permissions(SysHandle file, const char *path, const SysFileStatus *like) {
+  int fd = descriptor(file);
+  // The owner first: changing it may clear the set-user-ID bits, which the
+  // mode then puts back. Only the superuser may give a file away, and only a
+  // member may give it a group; either refusal leaves the file this
+  // process's, which is no reason to fail the save.
+  struct stat st;
+  if (fstat(fd, &st) == 0 && (st.st_uid != like->owner || st.st_gid != like->group)) {
+    if (fchown(fd, like->owner, like->group) != 0 && st.st_gid != like->group) {
+      int ignored = fchown(fd, static_cast<uid_t>(-1), like->group);
+      (void)ignored;
+    }
+  }
+  if (fchmod(fd, static_cast<mode_t>(like->permissions)) != 0) {
+    set_last_errno(errno);
+    return syserr_last("fchmod", "%s", path);
+  }
+  return nullptr;
+}
+
+ErrorBlock *sys_flush_file(SysHandle file) {
+  int result;
+  do result = fsync(descriptor(file));
+  while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    set_last_errno(errno);
+    return syserr_last("fsync", nullptr);
+  }
+  return nullptr;
+}
+
+ErrorBlock *sys_flush_folder(const char *folder) {
+  char native[MAX_PATH_CHARS + 1];
+  if (!native_path(*folder ? folder : ".", native)) return syserr_last("open", "%s", folder);
+  int fd = open(native, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    set_last_errno(errno);
+    return syserr_last("open", "%s", folder);
+  }
+  int result;
+  do result = fsync(fd);
+  while (result != 0 && errno == EINTR);
+  // Some file systems cannot sync a folder (EINVAL): their renames are as
+  // durable as they get.
+  int error = result != 0 && errno != EINVAL ? errno : 0;
+  close(fd);
+  if (error) {
+    set_last_errno(error);
+    return syserr_last("fsync", "%s", folder);
+  }
+  return nullptr;
+}
+
+ErrorBlock *sys_get_file_size(SysHandle file, int64_t *size) {
+  *size = -1;
+  struct stat st;
+  if (fstat(descriptor(file), &st) != 0) {
+    set_last_errno(errno);
+    return syserr_last("fstat", nullptr);
+  }
+  if (S_ISREG(st.st_mode)) *size = static_cast<int64_t>(st.st_size);
+  return nullptr;
 }
 
 // There is no registry here: keys are never found and cannot be made.
@@ -467,7 +643,7 @@ ErrorBlock *sys_set_environment(const char *name, const char *value) {
   int result = value ? setenv(name, value, 1) : unsetenv(name);
   if (result != 0) {
     set_last_errno(errno);
-    return syserr_last("SetEnvironmentVariable", "%s", name);
+    return syserr_last("setenv", "%s", name);
   }
   return nullptr;
 }

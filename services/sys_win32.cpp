@@ -31,6 +31,10 @@ uint32_t sys_last_error() { return GetLastError(); }
 
 void sys_set_last_error(uint32_t code) { SetLastError(code); }
 
+void sys_error_code_text(uint32_t code, char *text, size_t size) {
+  snprintf(text, size, "%d", static_cast<int>(code));
+}
+
 void sys_error_sentence(uint32_t code, char *text, size_t size) {
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                            code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text,
@@ -125,9 +129,116 @@ ErrorBlock *sys_create_directory(const char *path) {
 // Windows paths are always native.
 void sys_set_exact_paths(bool) {}
 
+const char *sys_leaf(const char *path) {
+  const char *leaf = path;
+  for (const char *c = path; *c; c++)
+    if (*c == '\\' || *c == '/' || *c == ':') leaf = c + 1;
+  return leaf;
+}
+
 ErrorBlock *sys_replace_file(const char *from, const char *to) {
   if (!MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return syserr_last("MoveFileEx", "%s", to);
+  return nullptr;
+}
+
+ErrorBlock *sys_file_status(const char *path, SysFileStatus *status) {
+  memset(status, 0, sizeof *status);
+  // Attributes only, sharing everything: a file another program has open is
+  // still looked at, and a folder opens with the backup flag.
+  HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return nullptr;
+    return syserr_code(code, "CreateFile", "%s", path);
+  }
+  // A device ("NUL", "CON", "COM1") or a pipe is no file on a disk.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    status->kind = SYS_KIND_OTHER;
+    CloseHandle(file);
+    return nullptr;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) {
+    ErrorBlock *e = syserr_last_always("GetFileInformationByHandle", "%s", path);
+    CloseHandle(file);
+    return e;
+  }
+  CloseHandle(file);
+  status->kind =
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? SYS_KIND_DIRECTORY : SYS_KIND_FILE;
+  status->attributes = info.dwFileAttributes;
+  status->links = info.nNumberOfLinks;
+  status->volume = info.dwVolumeSerialNumber;
+  status->index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  status->has_identity = 1;
+  return nullptr;
+}
+
+ErrorBlock *sys_resolve_links(const char *path, char *target, size_t size) {
+  if (size) target[0] = '\0';
+  char final_path[MAX_PATH + 8] = "";
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    // A symbolic link or a junction: the system names the file at its end.
+    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      DWORD n = GetFinalPathNameByHandleA(file, final_path, sizeof final_path,
+                                          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      CloseHandle(file);
+      if (n == 0 || n >= sizeof final_path) final_path[0] = '\0';
+    }
+  }
+  // The answer starts "\\?\" (or "\\?\UNC\" for a share), which the
+  // narrow calls take only up to 259 characters anyway: give the plain form.
+  const char *result = path;
+  char plain[MAX_PATH + 8];
+  if (!strncmp(final_path, "\\\\?\\UNC\\", 8)) {
+    snprintf(plain, sizeof plain, "\\\\%s", final_path + 8);
+    result = plain;
+  } else if (!strncmp(final_path, "\\\\?\\", 4)) {
+    result = final_path + 4;
+  } else if (final_path[0]) {
+    result = final_path;
+  }
+  size_t n = strlen(result);
+  if (n >= size)
+    return syserr_code(ERROR_FILENAME_EXCED_RANGE, "GetFinalPathNameByHandle", "%s", path);
+  memcpy(target, result, n + 1);
+  return nullptr;
+}
+
+ErrorBlock *sys_copy_permissions(SysHandle file, const char *path, const SysFileStatus *like) {
+  // What a user sees of a file in Explorer; read-only files are never
+  // replaced, so that bit is not among them.
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  FILE_BASIC_INFO info = {};  // times of 0 stay as they are
+  info.FileAttributes = like->attributes & kept;
+  if (!info.FileAttributes) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  if (!SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof info))
+    return syserr_last_always("SetFileInformationByHandle", "%s", path);
+  return nullptr;
+}
+
+ErrorBlock *sys_flush_file(SysHandle file) {
+  if (!FlushFileBuffers(file)) return syserr_last_always("FlushFileBuffers", nullptr);
+  return nullptr;
+}
+
+// MoveFileEx is called with MOVEFILE_WRITE_THROUGH: the rename is on the disk
+// when it returns.
+ErrorBlock *sys_flush_folder(const char *) { return nullptr; }
+
+ErrorBlock *sys_get_file_size(SysHandle file, int64_t *size) {
+  *size = -1;
+  if (GetFileType(file) != FILE_TYPE_DISK) return nullptr;
+  LARGE_INTEGER bytes;
+  if (!GetFileSizeEx(file, &bytes)) return syserr_last_always("GetFileSizeEx", nullptr);
+  *size = bytes.QuadPart;
   return nullptr;
 }
 

@@ -70,7 +70,7 @@ ErrorBlock *redraw_start(RedrawBlock *block, int32_t *more) {
     return e;
   }
   // Drawing through the state (the vector renderer) goes to the window.
-  state->target = &gstate_gdi_target;
+  gstate_target_gdi(state);
   gstate_set_current(state);
   RECT client;
   GetClientRect(window, &client);
@@ -109,7 +109,7 @@ ErrorBlock *update_start(RedrawBlock *block, int32_t *more) {
       e = gstate_init_window(state, -h, v);
       if (e) dragbox_around_redraw(window, dc, true);
       if (!e) {
-        state->target = &gstate_gdi_target;
+        gstate_target_gdi(state);
         gstate_set_current(state);
         gstate_to_units_exact(state, clip.left, clip.bottom, &block->clip_x0, &block->clip_y0);
         gstate_to_units_exact(state, clip.right, clip.top, &block->clip_x1, &block->clip_y1);

@@ -360,6 +360,96 @@ TEST(Load, ALoadReplacesTheTracingAndAFailedOneLeavesNoBitmap) {
   EXPECT_EQ(e->number, ERR_NO_IMAGE);
 }
 
+// ---------------------------------------------------------------- saving
+
+std::string file_bytes(const std::string &path) {
+  std::string bytes;
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f) return "(missing)";
+  int c;
+  while ((c = fgetc(f)) >= 0) bytes += (char)c;
+  fclose(f);
+  return bytes;
+}
+
+void put_file(const std::string &path, const char *text) {
+  FILE *f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  fputs(text, f);
+  fclose(f);
+}
+
+// Save Vector As never destroys a file: not the picture being traced, under
+// whatever name the dialog gives it, and nothing but a regular file that
+// may be written; a replaced file keeps its attributes.
+TEST(Save, NeverOverThePictureNorAnythingButAWritableFile) {
+  // A bitmap named like a metafile, so the dialog's name can reach it.
+  std::string picture = write_bmp("zarir-picture.emf", 40, 30, 0);
+  const std::string bitmap = file_bytes(picture);
+  ASSERT_EQ(load_bitmap(picture.c_str()), nullptr);
+  ASSERT_EQ(cmd_do_zarir(), nullptr);
+  std::string upper = picture;
+  for (char &c : upper)
+    if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+  file_dialog_set_runner(answer);
+  typed_name = upper.c_str();
+  const int32_t save[] = {0, CMD_SAVE_VECTOR, -1};
+  ErrorBlock *e = tracer_menu_select(save, app.main);
+  file_dialog_set_runner(nullptr);
+  ASSERT_NE(e, nullptr);
+  EXPECT_NE(strstr(e->text, "that is the picture being traced"), nullptr) << e->text;
+  e = save_vector_file(picture.c_str());
+  ASSERT_NE(e, nullptr);
+  EXPECT_NE(strstr(e->text, "that is the picture being traced"), nullptr) << e->text;
+  EXPECT_TRUE(file_bytes(picture) == bitmap);
+
+  std::string readonly = temp_path("zarir-readonly.emf");
+  std::string hidden = temp_path("zarir-hidden.emf");
+  std::string folder = temp_path("zarir-folder.emf");
+  SetFileAttributesA(readonly.c_str(), FILE_ATTRIBUTE_NORMAL);
+  put_file(readonly, "old");
+  SetFileAttributesA(readonly.c_str(), FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesA(hidden.c_str(), FILE_ATTRIBUTE_NORMAL);
+  put_file(hidden, "old");
+  SetFileAttributesA(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN);
+  CreateDirectoryA(folder.c_str(), nullptr);
+  struct Row {
+    const char *what;
+    std::string path;
+    const char *refusal;  // part of the error text, or null: saved
+  };
+  const Row rows[] = {
+      {"a read-only file", readonly, "the file is read-only"},
+      {"the NUL device", "NUL", "a device, a pipe or a socket"},
+      {"a folder", folder, "it is a folder"},
+      {"a hidden file", hidden, nullptr},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    e = save_vector_file(row.path.c_str());
+    if (row.refusal) {
+      ASSERT_NE(e, nullptr);
+      EXPECT_NE(strstr(e->text, row.refusal), nullptr) << e->text;
+    } else {
+      EXPECT_EQ(e, nullptr) << e->text;
+    }
+  }
+  EXPECT_EQ(file_bytes(readonly), "old");
+  EXPECT_EQ(file_bytes(hidden).substr(40, 4), " EMF");
+  EXPECT_NE(GetFileAttributesA(hidden.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u) << "kept hidden";
+  // Nothing was left behind on the way.
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(temp_path("~zarir-*.tmp").c_str(), &found);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << found.cFileName;
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
+  SetFileAttributesA(readonly.c_str(), FILE_ATTRIBUTE_NORMAL);
+  SetFileAttributesA(hidden.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(readonly.c_str());
+  DeleteFileA(hidden.c_str());
+  DeleteFileA(picture.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
 // ---------------------------------------------------------------- tracing
 
 // Pixels of the screen box that are not the pane's background.
@@ -876,15 +966,6 @@ TEST(Zoom, AtFourHundredPercentBothPanesShowEachPixelAsABlock) {
 
 // ---------------------------------------------------------------- saving
 
-std::vector<uint8_t> file_bytes(const std::string &path) {
-  std::vector<uint8_t> bytes;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  for (int c; (c = fgetc(f)) != EOF;) bytes.push_back((uint8_t)c);
-  fclose(f);
-  return bytes;
-}
-
 std::string window_title(HWND window) {
   char text[512] = "";
   GetWindowTextA(window, text, sizeof text);
@@ -934,7 +1015,7 @@ TEST_F(SaveVectorAs, ATypedExtensionPicksTheTypeAndTheBytesAreTheEngines) {
   std::string direct = temp_path("zarir-direct.svg");
   ASSERT_EQ(save_vector_svg(direct.c_str(), app.doc.vector, 48, 40, 0, SVG_DECIMALS_DEFAULT),
             nullptr);
-  std::vector<uint8_t> saved = file_bytes(svg);
+  std::string saved = file_bytes(svg);
   ASSERT_FALSE(saved.empty());
   EXPECT_EQ(saved, file_bytes(direct));
 
@@ -947,7 +1028,7 @@ TEST_F(SaveVectorAs, ATypedExtensionPicksTheTypeAndTheBytesAreTheEngines) {
   typed_name = emf.c_str();
   ASSERT_EQ(cmd_save_vector(app.main), nullptr);
   EXPECT_EQ(app.save_choice, 0);
-  std::vector<uint8_t> metafile = file_bytes(emf);
+  std::string metafile = file_bytes(emf);
   ASSERT_GT(metafile.size(), 108u);
   EXPECT_EQ(memcmp(metafile.data() + 40, " EMF", 4), 0);
   for (const std::string &f : {svg, emf, direct, bare + ".svg"}) remove(f.c_str());

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/exact.h"
-#include "engine/fit.h"
 #include "engine/smallregions.h"
 #include "engine/trace.h"
 #include "graphics/bitmap.h"
@@ -62,7 +61,6 @@ Rows rows_of(const BitmapFrame *frame) {
 
 class ExactTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { fit_init_angles(); }
   void SetUp() override { live_at_start_ = memory_live_blocks(); }
   void TearDown() override {
     pl_discard(&doc_.vector);
@@ -165,18 +163,57 @@ TEST_F(ExactTest, RefusesWhatTheDefaultTraceRefuses) {
   EXPECT_EQ(doc_.vector, nullptr);
 }
 
-TEST_F(ExactTest, AMemoryFailureLeavesNothingBehind) {
-  doc_.bitmap = make_bitmap(SPECKLED);
+// A picture that grows every work block of the exact trace: hundreds of
+// regions in a chequered corner, a comb whose outline runs to more than a
+// thousand points, a disc whose curves are checked against the pixels, and
+// single pixels written last.
+Rows memory_picture() {
+  Rows rows;
+  for (int32_t y = 0; y < 48; y++) {
+    std::string row;
+    for (int32_t x = 0; x < 64; x++) {
+      int32_t dx = x - 44, dy = y - 32;
+      char c = '0';
+      if (y < 12 && x > 1 && x < 62 && (y < 2 || x % 2 == 0)) c = '1';  // the comb
+      if (dx * dx + dy * dy < 12 * 12) c = '2';                         // the disc
+      if (y >= 16 && x < 24) c = (x + y) % 2 ? '3' : '4';               // chequers
+      if (y == 40 && x == 60) c = '5';                                  // a single pixel
+      row += c;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_F(ExactTest, EveryRefusedAllocationEndsWithoutAVectorImageOrLeaks) {
+  doc_.bitmap = make_bitmap(memory_picture());
   trace_bitmap_loaded(&doc_);
-  int64_t live = memory_live_blocks();
-  for (int32_t refuse = 1; refuse < 12; refuse++) {
-    memory_refuse_from(refuse);
+  memory_refuse_from(0);  // counts the requests from here
+  ASSERT_EQ(exact_trace(&doc_, nullptr, nullptr), nullptr);
+  const int64_t requests = memory_requests();
+  PathList *whole = doc_.vector;
+  const std::vector<int32_t> reference(whole->words, whole->words + whole->word_count);
+  ASSERT_EQ(pl_discard(&doc_.vector), nullptr);
+  const int64_t live = memory_live_blocks();
+  for (int64_t n = 1;; n++) {
+    ASSERT_LE(n, requests + 1);
+    memory_refuse_from(n);
     ErrorBlock *e = exact_trace(&doc_, nullptr, nullptr);
     memory_refuse_from(0);
-    if (!e) break;
-    EXPECT_EQ(e->number, ERR_MEMORY);
-    EXPECT_EQ(doc_.vector, nullptr);
-    EXPECT_EQ(memory_live_blocks(), live);
+    if (!e) {
+      EXPECT_EQ(
+          std::vector<int32_t>(doc_.vector->words, doc_.vector->words + doc_.vector->word_count),
+          reference);
+      // The label map, the scratch list, the growth of the list and of the
+      // regions, the labelling's stack, the outline and the span checks'
+      // blocks.
+      EXPECT_GE(requests, 10);
+      EXPECT_EQ(n, requests + 1);
+      break;
+    }
+    EXPECT_EQ(e->number, ERR_MEMORY) << "refused from request " << n;
+    EXPECT_EQ(doc_.vector, nullptr) << n;
+    EXPECT_EQ(memory_live_blocks(), live) << n;
   }
 }
 

@@ -365,10 +365,7 @@ Points random_walk(std::mt19937 *rng, int steps, int32_t base_x, int32_t base_y)
 
 class FitTest : public testing::Test {
  protected:
-  void SetUp() override {
-    fit_init_angles();
-    ASSERT_EQ(pl_start(&list_), nullptr);
-  }
+  void SetUp() override { ASSERT_EQ(pl_start(&list_), nullptr); }
   void TearDown() override {
     memory_refuse_from(0);
     pl_discard(&list_);
@@ -410,7 +407,6 @@ std::vector<Words> entries(const Words &w) {
 // Directions and turns.
 
 TEST(FitAngles, TableEntriesAreTruncatedWholeDegrees) {
-  fit_init_angles();
   struct Row {
     int32_t i, j, degrees;
   } rows[] = {{1, 2, 63}, {2, 1, 26}, {0, 0, 45}, {3, 3, 45}, {0, 5, 90},
@@ -420,7 +416,6 @@ TEST(FitAngles, TableEntriesAreTruncatedWholeDegrees) {
 }
 
 TEST(FitAngles, DirectionsRunCounterClockwiseFromPlusX) {
-  fit_init_angles();
   struct Row {
     int32_t dx, dy, degrees;
   } rows[] = {
@@ -432,7 +427,6 @@ TEST(FitAngles, DirectionsRunCounterClockwiseFromPlusX) {
 }
 
 TEST(FitAngles, TurnsArePositiveAtConvexCornersOfAClockwiseOutline) {
-  fit_init_angles();
   Points p = rectangle(6, 5);  // corners at 0, 5, 9 and 14 of 19 points
   ASSERT_EQ(p.size(), 19u);
   int32_t n = (int32_t)p.size();

@@ -139,7 +139,7 @@ TEST_F(PathListTest, ReadersStopAtEndAndAtTheWordCount) {
   EXPECT_EQ(pl_read(&c, &ops), PL_END);
 }
 
-TEST_F(PathListTest, StartingAgainReusesTheOneListAndForgetsTheFirst) {
+TEST_F(PathListTest, StartingAgainReusesTheSlotsListAndForgetsTheFirst) {
   for (int i = 0; i < 600; i++) pl_line(i, i, list_);
   pl_box_add(1, 1, list_);
   PathList *first = list_;
@@ -151,38 +151,73 @@ TEST_F(PathListTest, StartingAgainReusesTheOneListAndForgetsTheFirst) {
   EXPECT_EQ(block_bytes(), 2048);
 }
 
-// Starting a list without memory: error 2, the slot set and the list
-// empty; entries after that ask for a block again instead of writing where
-// there is none.
+// Two documents, or two traces at once: each slot has a list of its own,
+// and starting or discarding one leaves the other as it was.
+TEST_F(PathListTest, EachSlotOwnsItsOwnList) {
+  int64_t live = memory_live_blocks();
+  PathList *other = nullptr;
+  ASSERT_EQ(pl_start(&other), nullptr);
+  ASSERT_NE(other, list_);
+  pl_line(1, 2, list_);
+  pl_box_add(5, 5, list_);
+  pl_curve(1, 2, 3, 4, 5, 6, other);
+  ASSERT_EQ(pl_start(&other), nullptr);
+  pl_move(7, 8, other);
+  EXPECT_EQ(std::vector<int32_t>(list_->words, list_->words + list_->word_count),
+            std::vector<int32_t>({PL_LINE, 1, 2}));
+  EXPECT_EQ(list_->box_empty, 0);
+  EXPECT_EQ(std::vector<int32_t>(other->words, other->words + other->word_count),
+            std::vector<int32_t>({PL_MOVE, 7, 8}));
+  EXPECT_EQ(other->box_empty, 1);
+  ASSERT_EQ(pl_discard(&other), nullptr);
+  EXPECT_EQ(other, nullptr);
+  EXPECT_EQ(memory_live_blocks(), live);
+  EXPECT_EQ(list_->words[0], PL_LINE);
+}
+
+// Starting a list without memory: error 2. Without a record the slot stays
+// null; a record without a block is an empty list whose entries ask for a
+// block again instead of writing where there is none; a list that had a
+// block keeps it.
 TEST_F(PathListTest, StartingWithoutMemory) {
   struct Row {
-    bool discarded_first;  // no block yet, else the old block is resized
-    int32_t capacity;      // after the refused start
-    bool line_refused;     // a first entry still needs memory
+    bool discarded_first;  // no record yet, else the old block is resized
+    int64_t refuse_from;   // the heap request refused first
+    bool has_record;       // after the refused start
+    int32_t capacity;
+    bool line_refused;  // a first entry still needs memory
   };
-  const Row rows[] = {{true, 0, true}, {false, 512, false}};
+  const Row rows[] = {
+      {true, 1, false, 0, false}, {true, 2, true, 0, true}, {false, 1, true, 512, false}};
   for (const Row &r : rows) {
     if (r.discarded_first) {
       ASSERT_EQ(pl_discard(&list_), nullptr);
     }
     int64_t live = memory_live_blocks();
-    memory_refuse_from(1);
+    memory_refuse_from(r.refuse_from);
     ErrorBlock *e = pl_start(&list_);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->number, 2);
+    memory_refuse_from(0);
+    if (!r.has_record) {
+      EXPECT_EQ(list_, nullptr);
+      EXPECT_EQ(memory_live_blocks(), live);
+      ASSERT_EQ(pl_start(&list_), nullptr);
+      continue;
+    }
     ASSERT_NE(list_, nullptr);
     EXPECT_EQ(list_->word_count, 0);
     EXPECT_EQ(list_->capacity, r.capacity);
-    EXPECT_EQ(memory_live_blocks(), live);
+    EXPECT_EQ(memory_live_blocks(), live + (r.discarded_first ? 1 : 0));
+    memory_refuse_from(1);
     e = pl_line(1, 2, list_);
+    memory_refuse_from(0);
     if (r.line_refused) {
       ASSERT_NE(e, nullptr);
       EXPECT_EQ(e->number, 2);
       EXPECT_EQ(list_->word_count, 0);
-      memory_refuse_from(0);
       e = pl_line(1, 2, list_);
     }
-    memory_refuse_from(0);
     ASSERT_EQ(e, nullptr);
     EXPECT_EQ(list_->word_count, 3);
     EXPECT_GE(list_->capacity, 3);

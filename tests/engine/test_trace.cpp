@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "engine/boundary.h"
-#include "engine/fit.h"
 #include "engine/pathlist.h"
 #include "engine/trace.h"
 #include "graphics/bitmap.h"
@@ -78,7 +77,6 @@ Words concat(std::initializer_list<Words> parts) {
 
 class TraceTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { fit_init_angles(); }
   void SetUp() override { live_at_start_ = memory_live_blocks(); }
   void TearDown() override {
     memory_refuse_from(0);
@@ -492,6 +490,33 @@ TEST_F(TraceTest, DrawsEachNewRegionAtOnceAndRedrawsThePaneAtTheEnd) {
   EXPECT_EQ(log.calls, (std::vector<std::string>{"push", "draw", "cancel?", "draw", "cancel?",
                                                  "pop", "invalidate"}));
   EXPECT_EQ(log.draw_marks, (Words{0, 20}));  // each rectangle takes 20 words
+}
+
+// Two traces in one process at once: a trace started while another runs
+// (here from its draw callback, as a second document's window could) builds
+// a list of its own and leaves the first one's, half built, as it was.
+TEST_F(TraceTest, ATraceStartedDuringAnotherLeavesItsListAlone) {
+  TracerDocument other = TracerDocument();
+  other.bitmap = make_bitmap({"0110", "0110", "3333", "3333", "3333"}, 8, 16);
+  trace_bitmap_loaded(&other);
+  ASSERT_EQ(trace_bitmap(&other, nullptr, nullptr), nullptr);
+  const Words other_alone = words_of(other.vector);
+  load(TWO_BANDS);
+  ASSERT_EQ(trace_bitmap(&doc_, nullptr, nullptr), nullptr);
+  const Words alone = words_of(doc_.vector);
+
+  TraceCallbacks cb = TraceCallbacks();
+  cb.user = &other;
+  cb.draw_new_paths = [](void *u, const PathList *, int32_t) -> ErrorBlock * {
+    return trace_bitmap(static_cast<TracerDocument *>(u), nullptr, nullptr);
+  };
+  TraceSettings settings = {TRACE_ERROR_DEFAULT, &cb};
+  ASSERT_EQ(trace_bitmap(&doc_, &settings, nullptr), nullptr);
+  EXPECT_NE(doc_.vector, other.vector);
+  EXPECT_EQ(words_of(doc_.vector), alone);
+  EXPECT_EQ(words_of(other.vector), other_alone);
+  pl_discard(&other.vector);
+  bitmap_free(&other.bitmap);
 }
 
 TEST_F(TraceTest, CancellingKeepsTheCompletePathsAndEndsTheList) {

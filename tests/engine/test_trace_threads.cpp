@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/fit.h"
 #include "engine/fitpool.h"
 #include "engine/pathlist.h"
 #include "engine/trace.h"
@@ -15,6 +14,7 @@
 #include "services/memblock.h"
 
 #if defined(_GLIBCXX_HAS_GTHREADS) || !defined(__GLIBCXX__)
+#include <atomic>
 #include <thread>
 #define HAVE_STD_THREAD 1
 #endif
@@ -136,16 +136,28 @@ struct Result {
   int32_t cancelled = -1;
 };
 
+// Limits on what is in flight: the defaults, which these pictures never
+// reach, and small ones that make the scan wait, for the oldest fits to
+// free slots and for the workers to take the points waiting (an outline
+// longer than the whole allowance still goes in when nothing else waits).
+struct Limits {
+  const char *name;
+  int32_t slots;
+  int64_t points;
+};
+const Limits LIMITS[] = {{"default limits", 0, 0},
+                         {"3 slots", 3, 0},
+                         {"100 points waiting", 0, 100},
+                         {"2 slots, 20 points", 2, 20}};
+
 class TraceThreadsTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { fit_init_angles(); }
   void SetUp() override {
     if (!fit_pool_available()) GTEST_SKIP() << "this build has no threads";
     live_at_start_ = memory_live_blocks();
   }
   void TearDown() override {
     memory_refuse_from(0);
-    fit_pool_set_limits(0, 0);
     pl_discard(&doc_.vector);
     bitmap_free(&doc_.bitmap);
     EXPECT_EQ(memory_live_blocks(), live_at_start_);
@@ -165,6 +177,8 @@ class TraceThreadsTest : public testing::Test {
     TraceCallbacks cb = logging_callbacks(&log);
     TraceSettings settings = {error_setting, &cb};
     settings.threads = threads;
+    settings.fit_slots = limits_.slots;
+    settings.fit_points = limits_.points;
     EXPECT_EQ(trace_bitmap(&doc_, &settings, &r.cancelled), nullptr);
     EXPECT_FALSE(log.off_thread) << "a callback came on a fitting thread";
     EXPECT_EQ(log.calls, (std::vector<std::string>{"push", "pop", "invalidate"}));
@@ -179,6 +193,7 @@ class TraceThreadsTest : public testing::Test {
   }
 
   TracerDocument doc_ = TracerDocument();
+  Limits limits_ = {"default limits", 0, 0};  // for trace()
   int64_t live_at_start_ = 0;
 };
 
@@ -189,23 +204,9 @@ void expect_same(const Result &a, const Result &b, const std::string &what) {
   EXPECT_EQ(a.cancelled, b.cancelled) << what;
 }
 
-// Limits on what is in flight: the defaults, which these pictures never
-// reach, and small ones that make the scan wait, for the oldest fits to
-// free slots and for the workers to take the points waiting (an outline
-// longer than the whole allowance still goes in when nothing else waits).
-struct Limits {
-  const char *name;
-  int32_t slots;
-  int64_t points;
-};
-const Limits LIMITS[] = {{"default limits", 0, 0},
-                         {"3 slots", 3, 0},
-                         {"100 points waiting", 0, 100},
-                         {"2 slots, 20 points", 2, 20}};
-
 TEST_F(TraceThreadsTest, EveryThreadCountGivesTheSameWordsBoxAndDraws) {
   for (const Limits &limits : LIMITS) {
-    fit_pool_set_limits(limits.slots, limits.points);
+    limits_ = limits;
     for (const Picture &p : pictures()) {
       load(p.rows);
       for (double error_setting : {0.1, 0.6, 2.0}) {
@@ -239,7 +240,7 @@ TEST_F(TraceThreadsTest, ARefusedAllocationAnywhereEndsWithoutAVectorImageOrLeak
   ASSERT_EQ(pl_discard(&doc_.vector), nullptr);
   for (const Limits &limits : {LIMITS[0], LIMITS[3]})
     for (int32_t threads : {2, 4}) {
-      fit_pool_set_limits(limits.slots, limits.points);
+      limits_ = limits;
       memory_refuse_from(0);
       Result whole = trace(threads, TRACE_ERROR_DEFAULT);
       const int64_t requests = memory_requests();
@@ -255,6 +256,8 @@ TEST_F(TraceThreadsTest, ARefusedAllocationAnywhereEndsWithoutAVectorImageOrLeak
         TraceCallbacks cb = logging_callbacks(&log);
         TraceSettings settings = {TRACE_ERROR_DEFAULT, &cb};
         settings.threads = threads;
+        settings.fit_slots = limits.slots;
+        settings.fit_points = limits.points;
         memory_refuse_from(n);
         ErrorBlock *e = trace_bitmap(&doc_, &settings, nullptr);
         memory_refuse_from(0);
@@ -296,5 +299,67 @@ TEST_F(TraceThreadsTest, AnErrorOnAFittingThreadReachesTheCallerWithItsText) {
   EXPECT_EQ(std::string(error_copy(e)->text), std::string(e->text));
   EXPECT_NE(std::string(e->text), "");
 }
+
+#ifdef HAVE_STD_THREAD
+// Two documents traced at the same time, each on a thread of its own (a
+// batch in one process, a library user): every trace has its own vector
+// image and its own fitting workers, so each gives, word for word and draw
+// for draw, what it gives alone. Both start together and run the whole
+// trace side by side.
+TEST_F(TraceThreadsTest, TwoDocumentsTracedAtOnceOnTwoThreadsEachGiveTheirOwnWords) {
+  const Rows pictures[2] = {bands(150, 110, 7), frames_and_comb()};
+  Result alone[2];
+  for (int i = 0; i < 2; i++) {
+    load(pictures[i]);
+    alone[i] = trace(1, TRACE_ERROR_DEFAULT);
+    ASSERT_FALSE(alone[i].words.empty());
+  }
+  for (int32_t fitting : {1, 2}) {
+    for (int round = 0; round < 3; round++) {
+      TracerDocument docs[2] = {TracerDocument(), TracerDocument()};
+      Result got[2];
+      int32_t errors[2] = {0, 0};
+      bool off_thread[2] = {false, false};
+      for (int i = 0; i < 2; i++) {
+        docs[i].bitmap = make_bitmap(pictures[i]);
+        trace_bitmap_loaded(&docs[i]);
+      }
+      std::atomic<int> ready(0);
+      auto run = [&](int i) {
+        ScreenLog log;
+        log.caller = this_thread();
+        TraceCallbacks cb = logging_callbacks(&log);
+        TraceSettings settings = {TRACE_ERROR_DEFAULT, &cb};
+        settings.threads = fitting;
+        ready++;
+        while (ready.load() < 2) std::this_thread::yield();
+        ErrorBlock *e = trace_bitmap(&docs[i], &settings, &got[i].cancelled);
+        errors[i] = e ? e->number : 0;  // the block is this thread's
+        off_thread[i] = log.off_thread;
+        got[i].draw_marks = log.draw_marks;
+        if (const PathList *v = docs[i].vector) {
+          got[i].words.assign(v->words, v->words + v->word_count);
+          got[i].box[0] = v->min_x;
+          got[i].box[1] = v->min_y;
+          got[i].box[2] = v->max_x;
+          got[i].box[3] = v->max_y;
+        }
+      };
+      std::thread first(run, 0), second(run, 1);
+      first.join();
+      second.join();
+      for (int i = 0; i < 2; i++) {
+        const std::string what = "picture " + std::to_string(i) + ", " + std::to_string(fitting) +
+                                 " fitting thread(s), round " + std::to_string(round);
+        EXPECT_EQ(errors[i], 0) << what;
+        EXPECT_FALSE(off_thread[i]) << what;
+        expect_same(got[i], alone[i], what);
+        pl_discard(&docs[i].vector);
+        bitmap_free(&docs[i].bitmap);
+      }
+    }
+  }
+}
+#endif
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "formats/bmp.h"
 #include "services/memblock.h"
 #include "tests/formats/files.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -411,6 +412,144 @@ TEST(BmpReader, TruncatedRowsAreAReadError) {
   EXPECT_EQ(r.error, "#3");
 }
 
+// The same bytes as a source whose size cannot be known, as a pipe's.
+struct UnsizedSource {
+  const std::vector<uint8_t> *bytes;
+  size_t position = 0;
+  static ErrorBlock *get_byte(void *c, int32_t *value) {
+    UnsizedSource *s = (UnsizedSource *)c;
+    *value = s->position < s->bytes->size() ? (*s->bytes)[s->position++] : -1;
+    return nullptr;
+  }
+  static ErrorBlock *read_exact(void *c, void *to, int32_t count) {
+    UnsizedSource *s = (UnsizedSource *)c;
+    if (s->bytes->size() - s->position < (size_t)count) {
+      s->position = s->bytes->size();
+      return error_raise(ERR_READ);
+    }
+    memcpy(to, s->bytes->data() + s->position, (size_t)count);
+    s->position += (size_t)count;
+    return nullptr;
+  }
+  static ErrorBlock *tell(void *c, int32_t *position) {
+    *position = (int32_t)((UnsizedSource *)c)->position;
+    return nullptr;
+  }
+};
+
+ErrorBlock *read_unsized(const std::vector<uint8_t> &bytes, BitmapImage **image) {
+  UnsizedSource context{&bytes};
+  BmpSource source = {&context, UnsizedSource::get_byte, UnsizedSource::read_exact,
+                      UnsizedSource::tell, nullptr};
+  return bmp_read_source(&source, image);
+}
+
+// A header may promise any picture; the reader believes only what the
+// file's bytes can hold, and allocates nothing larger, whether it knows the
+// file's size (a file, memory) or not (a pipe: what arrives is all there is).
+TEST(BmpReader, AllocatesNoMoreThanTheFileCanHold) {
+  struct Row {
+    const char *what;
+    int32_t width, height;
+    int bits, compression;
+    size_t data_bytes;    // after the colour table, each 0x01 0x00 (a run of one)
+    const char *refusal;  // part of the error text, or null: reads
+  };
+  const Row rows[] = {
+      {"RLE8, 46000 x 46000 in no bytes", 46000, 46000, 8, 1, 0,
+       "0 bytes of run-length data cannot describe 46000 x 46000 pixels"},
+      {"RLE4, 92000 x 46000 in 2 bytes", 92000, 46000, 4, 2, 2, "cannot describe"},
+      {"RLE8, 16M pixels need no bytes", 4096, 4096, 8, 1, 0, nullptr},
+      {"RLE8, one row more", 4096, 4097, 8, 1, 0, "cannot describe 4096 x 4097"},
+      {"RLE8, 256 pixels a byte", 4096, 4097, 8, 1, 4096 * 4097 / 256, nullptr},
+      {"RLE4, a byte short of that", 4096, 4097, 4, 2, 4096 * 4097 / 256 - 2, "cannot describe"},
+      {"rows cut short", 40000, 40000, 8, 0, 4000, "The file ends early: its 40000 rows"},
+  };
+  for (const Row &row : rows) {
+    Bmp f;
+    f.info(row.width, row.height, row.bits, row.compression, 2);
+    f.grey_palette(2);
+    f.pixels();
+    for (size_t i = 0; i < row.data_bytes; i += 2) f.bytes({1, 0});
+    for (bool sized : {true, false}) {
+      SCOPED_TRACE(std::string(row.what) + (sized ? "" : ", size unknown"));
+      BitmapImage *image = nullptr;
+      ASSERT_EQ(bitmap_new(&image), nullptr);
+      memory_refuse_from(0);
+      ErrorBlock *e =
+          sized ? bmp_read_memory(f.b.data(), f.b.size(), &image) : read_unsized(f.b, &image);
+      int64_t largest = memory_largest_request();
+      if (row.refusal) {
+        ASSERT_NE(e, nullptr);
+        EXPECT_NE(strstr(e->text, row.refusal), nullptr) << e->text;
+        EXPECT_LT(largest, 1 << 20);
+      } else {
+        EXPECT_EQ(e, nullptr) << e->text;
+        EXPECT_NE(image->image.frame.pixels, nullptr);
+      }
+      bitmap_free(&image);
+    }
+  }
+}
+
+// What cannot be known in advance: a file that ends early says where.
+TEST(BmpReader, AFileCutShortSaysWhere) {
+  Bmp f;
+  f.info(4, 4, 8, 0, 2);
+  f.grey_palette(2);
+  f.pixels();
+  f.bytes({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+  struct Row {
+    size_t keep;  // bytes of the file kept
+    const char *where;
+  };
+  const Row rows[] = {
+      {10, "The file ends early, in its file header."},
+      {30, "The file ends early, in its information header."},
+      {58, "The file ends early, in its colour table."},
+  };
+  for (const Row &row : rows) {
+    std::vector<uint8_t> cut(f.b.begin(), f.b.begin() + row.keep);
+    BitmapImage *image = nullptr;
+    ASSERT_EQ(bitmap_new(&image), nullptr);
+    ErrorBlock *e = bmp_read_memory(cut.data(), cut.size(), &image);
+    ASSERT_NE(e, nullptr) << row.keep;
+    EXPECT_EQ(e->number, ERR_READ);
+    EXPECT_STREQ(e->text, row.where);
+    bitmap_free(&image);
+  }
+}
+
+// --info's reading: the header and colour table alone, no pixel block,
+// whatever size the header claims.
+TEST(BmpReader, TheHeaderAloneCostsNothing) {
+  Bmp f;
+  f.info(46000, 46000, 8, 1, 16, 3780);  // 96 dpi
+  f.grey_palette(16);
+  f.pixels();
+  std::string path = testing::TempDir() + "bmp-header-only.bmp";
+  FILE *file = fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  fwrite(f.b.data(), 1, f.b.size(), file);
+  fclose(file);
+  BitmapImage *image = nullptr;
+  ASSERT_EQ(bitmap_new(&image), nullptr);
+  memory_refuse_from(0);
+  ErrorBlock *e = bmp_read_header_as_given(path.c_str(), &image);
+  ASSERT_EQ(e, nullptr) << e->text;
+  EXPECT_LT(memory_largest_request(), 1 << 20);
+  const BitmapFrame &frame = image->image.frame;
+  EXPECT_EQ(frame.width, 46000);
+  EXPECT_EQ(frame.height, 46000);
+  EXPECT_EQ(frame.row_stride, 46000);
+  EXPECT_EQ(frame.x_resolution, 96);
+  EXPECT_EQ(frame.palette_count, 16);
+  EXPECT_EQ(frame.palette[15], 0x0F0F0F);
+  EXPECT_EQ(frame.pixels, nullptr);
+  bitmap_free(&image);
+  remove(path.c_str());
+}
+
 TEST(BmpReader, RefusedMemoryGivesErrorTwoAndLeaksNothing) {
   std::vector<uint8_t> bytes = load_file(suite("g/pal8rle.bmp"));
   ASSERT_FALSE(bytes.empty());
@@ -421,6 +560,23 @@ TEST(BmpReader, RefusedMemoryGivesErrorTwoAndLeaksNothing) {
     ErrorBlock *e = bitmap_new(&image);
     if (!e) e = bmp_read_memory(bytes.data(), bytes.size(), &image);
     memory_refuse_from(0);
+    bitmap_free(&image);
+    EXPECT_EQ(memory_live_blocks(), live);
+    if (!e) break;
+    EXPECT_EQ(e->number, ERR_MEMORY) << "request " << n;
+    ASSERT_LT(n, 10);
+  }
+  // Through a source of unknown size, whose data is gathered in memory
+  // first, and which then decodes the same picture.
+  for (int64_t n = 1;; n++) {
+    BitmapImage *image = nullptr;
+    memory_refuse_from(n);
+    ErrorBlock *e = bitmap_new(&image);
+    if (!e) e = read_unsized(bytes, &image);
+    memory_refuse_from(0);
+    if (!e) {
+      EXPECT_EQ(picture_hash(image->image.frame), 0x510C2814u);
+    }
     bitmap_free(&image);
     EXPECT_EQ(memory_live_blocks(), live);
     if (!e) break;
@@ -495,7 +651,7 @@ TEST(BmpReader, ReadsFilesByTheirExactName) {
   ASSERT_EQ(bitmap_new(&image), nullptr);
   e = bmp_read_as_given(suite("g/<no such file>.bmp").c_str(), &image);
   ASSERT_NE(e, nullptr);
-  EXPECT_NE(strstr(e->text, "CreateFile"), nullptr) << e->text;
+  EXPECT_NE(strstr(e->text, SYS_TERMS("(CreateFile)", "(open)")), nullptr) << e->text;
   bitmap_free(&image);
 }
 

@@ -31,14 +31,14 @@ void record_with_gdi(const char *path, const PathList *list, int32_t w, int32_t 
   state->unit_y = -180;
   state->dpi_x = state->dpi_y = 180;
   state->hdc = dc;
-  state->target = &gstate_gdi_target;
+  gstate_target_gdi(state);
   gstate_set_current(state);
   SetMapMode(dc, MM_ANISOTROPIC);
   SetWindowExtEx(dc, window.cx, window.cy, nullptr);
   SetViewportExtEx(dc, viewport.cx, viewport.cy, nullptr);
   MoveToEx(dc, 0, 0, nullptr);
   SetTextAlign(dc, TA_LEFT | TA_TOP);
-  pl_render(0, h, w, -h, list, 0);
+  pl_render(state, 0, h, w, -h, list, 0);
   gstate_clear_current(state);
   gstate_restore(state);
   gstate_free(state);

@@ -128,7 +128,7 @@ struct RenderFixture : StateFixture {
 TEST_F(RenderFixture, MapsTheBoxOntoTheRectangleFlippedByANegativeHeight) {
   triangle();
   pl_end(list);
-  pl_render(0, 200, 400, -200, list, 0);
+  pl_render(state, 0, 200, 400, -200, list, 0);
   const std::vector<std::string> expected = {"colour 0",
                                              "fill 2",
                                              "colour 65280",
@@ -149,13 +149,13 @@ TEST_F(RenderFixture, DrawsFromAMarkAndStopsAtEnd) {
   pl_path_fill(list);
   pl_end(list);
   pl_move(0, 0, list);  // after the end: never drawn
-  pl_render(0, 200, 400, -200, list, mark);
+  pl_render(state, 0, 200, 400, -200, list, mark);
   const std::vector<std::string> expected = {"colour 0", "fill 2",     "colour 16711680",
                                              "begin",    "move 200 0", "end"};
   EXPECT_EQ(rec.calls, expected);
 
   rec.calls.clear();
-  pl_render(0, 200, 400, -200, list, list->word_count);
+  pl_render(state, 0, 200, 400, -200, list, list->word_count);
   EXPECT_EQ(rec.calls, (std::vector<std::string>{"colour 0", "fill 2"}));
 }
 
@@ -165,14 +165,30 @@ TEST_F(RenderFixture, SkipsUnknownWordsAndEntriesCutShort) {
   list->words[list->word_count++] = 99;  // no opcode: skipped alone
   pl_path_start(list);
   list->words[list->word_count++] = PL_LINE;  // its operands are missing
-  pl_render(0, 0, 10, 10, list, 0);
+  pl_render(state, 0, 0, 10, 10, list, 0);
   EXPECT_EQ(rec.calls, (std::vector<std::string>{"colour 0", "fill 2", "begin"}));
 }
 
-TEST_F(RenderFixture, NothingIsDrawnWithoutACurrentState) {
+// Two panes, or a pane and a metafile: each drawing goes to the state it is
+// handed, whichever state is current.
+TEST_F(RenderFixture, DrawsOnTheStateItIsGivenNotTheCurrentOne) {
   triangle();
-  gstate_clear_current(state);
-  pl_render(0, 0, 10, 10, list, 0);
+  GraphicsState *other = nullptr;
+  ASSERT_EQ(gstate_new(&other), nullptr);
+  gstate_init(other);
+  Recorder other_rec;
+  other->target = &other_rec.target;
+  gstate_set_current(other);
+  pl_render(state, 0, 0, 10, 10, list, 0);
+  EXPECT_EQ(rec.calls.size(), 8u);
+  EXPECT_TRUE(other_rec.calls.empty());
+  gstate_clear_current(other);
+  gstate_free(other);
+
+  rec.calls.clear();
+  pl_render(nullptr, 0, 0, 10, 10, list, 0);
+  state->target = nullptr;
+  pl_render(state, 0, 0, 10, 10, list, 0);
   EXPECT_TRUE(rec.calls.empty());
 }
 

@@ -94,6 +94,24 @@ TEST_F(MemoryTest, ExtendKeepsContents) {
   memblock_free(&p);
 }
 
+// An owner whose block is not there yet (never allocated, or freed) grows
+// it like any other: the extend allocates, zero-filled, and a refusal
+// leaves the anchor null.
+TEST_F(MemoryTest, ExtendOfANullAnchorAllocates) {
+  unsigned char *p = nullptr;
+  memory_refuse_from(1);
+  EXPECT_EQ(memblock_extend(&p, 16)->number, 2);
+  EXPECT_EQ(p, nullptr);
+  memory_refuse_from(0);
+  EXPECT_EQ(memblock_extend(&p, -1)->number, 5);
+  EXPECT_EQ(p, nullptr);
+  ASSERT_EQ(memblock_extend(&p, 16), nullptr);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(size_of(reinterpret_cast<void **>(&p)), 16);
+  for (int i = 0; i < 16; i++) EXPECT_EQ(p[i], 0);
+  memblock_free(&p);
+}
+
 TEST_F(MemoryTest, RefusedGrowthKeepsTheOldBlock) {
   char *p = nullptr;
   ASSERT_EQ(memblock_alloc(&p, 6), nullptr);

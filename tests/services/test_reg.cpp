@@ -6,6 +6,7 @@
 #include <string>
 
 #include "services/reg.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -116,7 +117,10 @@ TEST(PathReferences, RegistryReadsThatCannotWork) {
   ErrorBlock *e = reg_read_path("HKCU\\Software\\ZarirNoSuchKey\\Value", buffer, &size);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, 2);
-  EXPECT_NE(strstr(e->text, "(RegOpenKey) (2) (Software\\ZarirNoSuchKey)"), nullptr) << e->text;
+  EXPECT_NE(strstr(e->text, SYS_TERMS("(RegOpenKey) (2) (",
+                                      "(RegOpenKey) (ENOENT) (") "Software\\ZarirNoSuchKey)"),
+            nullptr)
+      << e->text;
   EXPECT_EQ(size, 0u);
   EXPECT_EQ(reg_close(&key, nullptr), nullptr);
 }

@@ -9,6 +9,10 @@
 #include "services/stream.h"
 #include "tests/support/support.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 class Streams : public testing::Test {
@@ -149,7 +153,7 @@ TEST_F(Streams, OpeningFailures) {
   ErrorBlock *e = stream_open(missing.c_str(), 'r', STREAM_BUFFER_BYTES, &s_);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, 2);
-  std::string tail = "(CreateFile) (2) (" + missing + ")";
+  std::string tail = SYS_TERMS("(CreateFile) (2) (", "(open) (ENOENT) (") + missing + ")";
   std::string text = e->text;
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
@@ -244,6 +248,40 @@ TEST_F(Streams, FileAccess) {
   }
 }
 
+#ifndef _WIN32
+// A pipe cannot seek: a stream reads it from start to end all the same,
+// across refills and block reads, and knows it has no size.
+TEST_F(Streams, APipeIsReadFromStartToEnd) {
+  std::string bytes(50000, '\0');
+  for (size_t i = 0; i < bytes.size(); i++) bytes[i] = static_cast<char>(i * 13 + i / 97);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), (ssize_t)bytes.size());
+  ::close(ends[1]);
+  std::string path = "/dev/fd/" + std::to_string(ends[0]);
+  ASSERT_EQ(stream_open_as_given(path.c_str(), 'r', 1024, &s_), nullptr);
+  int64_t size = 0;
+  EXPECT_EQ(stream_size(&s_, &size), nullptr);
+  EXPECT_EQ(size, -1);
+  std::string got;
+  int32_t c = 0;
+  for (int i = 0; i < 3000; i++) {
+    ASSERT_EQ(stream_getc(&s_, &c), nullptr) << i;
+    got += static_cast<char>(c);
+  }
+  std::vector<char> block(40000);
+  ASSERT_EQ(stream_read_exact(&s_, block.data(), 40000), nullptr);
+  got.append(block.data(), block.size());
+  int32_t done = 0;
+  ASSERT_EQ(stream_read(&s_, block.data(), 40000, &done), nullptr);
+  got.append(block.data(), (size_t)done);
+  EXPECT_EQ(done, 7000);
+  EXPECT_TRUE(got == bytes);
+  close();
+  ::close(ends[0]);
+}
+#endif
+
 // A path is at most 259 characters once expanded. One that does not fit is
 // error 30 and touches nothing: cut to fit it would name another file, here
 // the file whose path is its first 259 characters.
@@ -326,7 +364,8 @@ SysHandle write_only(const std::string &path) {
 }
 
 bool is_read_failure(const ErrorBlock *e) {
-  return e && e->number != ERR_READ && strstr(e->text, "(ReadFile)") != nullptr;
+  return e && e->number != ERR_READ &&
+         strstr(e->text, SYS_TERMS("(ReadFile)", "(read)")) != nullptr;
 }
 
 // A read that fails while the stream refills stops the operation with the
@@ -466,7 +505,7 @@ TEST_F(Streams, CloseKeepsTheFirstError) {
       EXPECT_EQ(e->number, ERR_READ) << "kept unchanged";
     } else if (r.close_error) {
       ASSERT_NE(e, nullptr);
-      EXPECT_NE(strstr(e->text, "(CloseHandle)"), nullptr) << e->text;
+      EXPECT_NE(strstr(e->text, SYS_TERMS("(CloseHandle)", "(close)")), nullptr) << e->text;
     } else {
       EXPECT_EQ(e, nullptr);
     }

@@ -2,11 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 
 #include "services/sys.h"
 #include "tests/support/support.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -31,12 +39,14 @@ TEST(Reporters, TextShapes) {
   e = syserr_last("CreateFile", "%s", "x.bmp");
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, 2);
-  EXPECT_TRUE(testsupport_ends_with(e, "(CreateFile) (2) (x.bmp)"));
+  EXPECT_TRUE(testsupport_ends_with(
+      e, SYS_TERMS("(CreateFile) (2) (x.bmp)", "(CreateFile) (ENOENT) (x.bmp)")));
   EXPECT_GT(strlen(e->text), 22u) << "the system's sentence comes first";
 
   e = syserr_code(SYS_ERROR_ACCESS_DENIED, "RegOpenKey", "%s", "Software");
   EXPECT_EQ(e->number, 5);
-  EXPECT_TRUE(testsupport_ends_with(e, "(RegOpenKey) (5) (Software)"));
+  EXPECT_TRUE(testsupport_ends_with(
+      e, SYS_TERMS("(RegOpenKey) (5) (Software)", "(RegOpenKey) (EACCES) (Software)")));
   e = syserr_code(5, "SetFilePointer", "%s", "");
   EXPECT_TRUE(testsupport_ends_with(e, "()"));
 
@@ -44,7 +54,8 @@ TEST(Reporters, TextShapes) {
   std::string path(400, 'p');
   e = syserr_code(SYS_ERROR_PATH_NOT_FOUND, "CreateFile", "%s", path.c_str());
   EXPECT_EQ(strlen(e->text), 251u);
-  EXPECT_NE(strstr(e->text, "(CreateFile) (3) (ppp"), nullptr);
+  EXPECT_NE(strstr(e->text, SYS_TERMS("(CreateFile) (3) (ppp", "(CreateFile) (ENOTDIR) (ppp")),
+            nullptr);
 
   // A toolkit error and a system error live side by side.
   ErrorBlock *toolkit = error_raise(3);
@@ -78,7 +89,7 @@ TEST(FileWrappers, FailuresCarryWindowsNumbers) {
     ASSERT_NE(e, nullptr) << c.what;
     EXPECT_EQ(e->number, c.number) << c.what << ": " << e->text;
     EXPECT_EQ(h, SYS_INVALID_HANDLE) << c.what;
-    EXPECT_NE(strstr(e->text, "(CreateFile)"), nullptr) << c.what;
+    EXPECT_NE(strstr(e->text, SYS_TERMS("(CreateFile)", "(open)")), nullptr) << c.what;
   }
   uint32_t attributes = 0;
   ErrorBlock *e = sys_get_file_attributes((folder / "none").c_str(), &attributes);
@@ -111,7 +122,7 @@ TEST(FileWrappers, SeekReadWriteClose) {
   ErrorBlock *e = sys_set_file_pointer(h, -1, SYS_FILE_BEGIN, &position);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, 131);  // a negative seek
-  EXPECT_TRUE(testsupport_ends_with(e, "(SetFilePointer) (131) ()"));
+  EXPECT_TRUE(testsupport_ends_with(e, SYS_TERMS("(SetFilePointer) (131) ()", "(lseek) (EINVAL)")));
   EXPECT_EQ(sys_close_handle(h), nullptr);
 }
 
@@ -138,9 +149,175 @@ TEST(FileWrappers, ReplaceTakesTheNameInOneStep) {
   ErrorBlock *e = sys_replace_file((folder / "absent").c_str(), target.c_str());
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->number, 2);
-  EXPECT_TRUE(testsupport_ends_with(e, "(MoveFileEx) (2) (" + target + ")"));
+  EXPECT_TRUE(testsupport_ends_with(
+      e, SYS_TERMS("(MoveFileEx) (2) (", "(rename) (ENOENT) (") + target + ")"));
   EXPECT_EQ(file_text(target), "new");
 }
+
+// The path as the system spells it, for the calls a test makes itself.
+std::string native(std::string path) {
+#ifndef _WIN32
+  for (char &c : path)
+    if (c == '\\') c = '/';
+#endif
+  return path;
+}
+
+SysFileStatus status_of(const std::string &path) {
+  SysFileStatus status;
+  ErrorBlock *e = sys_file_status(path.c_str(), &status);
+  EXPECT_EQ(e, nullptr) << path << ": " << e->text;
+  return status;
+}
+
+// What a path names, and which names are one file: the same file by any
+// path, a hard link included, and a different one with the same content.
+TEST(FileWrappers, StatusTellsKindAndIdentity) {
+  TestFolder folder;
+  std::string file = folder.write("f.emf", "abc");
+  folder.write("g.emf", "abc");
+  ASSERT_EQ(sys_create_directory((folder / "sub").c_str()), nullptr);
+  std::error_code failed;
+  std::filesystem::create_hard_link(native(file), native(folder / "hard.emf"), failed);
+  ASSERT_FALSE(failed) << failed.message();
+  struct Row {
+    const char *what;
+    std::string path;
+    int32_t kind;
+    bool same;  // the same file as f.emf
+  };
+  std::vector<Row> rows = {
+      {"nothing", folder / "none", SYS_KIND_NONE, false},
+      {"nothing in a missing folder", folder / "none\\x", SYS_KIND_NONE, false},
+      {"below a file", file + "\\x", SYS_KIND_NONE, false},
+      {"the file", file, SYS_KIND_FILE, true},
+      {"by another way", folder / "sub\\..\\.\\f.emf", SYS_KIND_FILE, true},
+      {"a hard link", folder / "hard.emf", SYS_KIND_FILE, true},
+      {"another file", folder / "g.emf", SYS_KIND_FILE, false},
+      {"a folder", folder / "sub", SYS_KIND_DIRECTORY, false},
+#ifdef _WIN32
+      {"other letters' case", folder / "F.EMF", SYS_KIND_FILE, true},
+      {"a device", "NUL", SYS_KIND_OTHER, false},
+#else
+      {"a device", "/dev/null", SYS_KIND_OTHER, false},
+#endif
+  };
+#ifndef _WIN32
+  ASSERT_EQ(mkfifo(native(folder / "fifo").c_str(), 0644), 0);
+  rows.push_back({"a FIFO", folder / "fifo", SYS_KIND_OTHER, false});
+  ASSERT_EQ(symlink("f.emf", native(folder / "link").c_str()), 0);
+  rows.push_back({"a symbolic link", folder / "link", SYS_KIND_FILE, true});
+#endif
+  SysFileStatus original = status_of(file);
+  EXPECT_EQ(original.links, 2u);
+  EXPECT_EQ(original.attributes & SYS_ATTR_READONLY, 0u);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    SysFileStatus status = status_of(row.path);
+    EXPECT_EQ(status.kind, row.kind);
+    EXPECT_EQ(sys_same_file(&status, &original), row.same);
+  }
+  // Read-only is the file's own mark, whoever asks.
+#ifdef _WIN32
+  SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY);
+#else
+  chmod(native(file).c_str(), 0444);
+#endif
+  EXPECT_NE(status_of(file).attributes & SYS_ATTR_READONLY, 0u);
+#ifdef _WIN32
+  SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
+}
+
+// A new file takes on the permissions of the one it replaces, is flushed to
+// the disk, and its size is known; a pipe has none.
+TEST(FileWrappers, PermissionsFlushAndSize) {
+  TestFolder folder;
+  std::string old_file = folder.write("old.emf", "old");
+#ifdef _WIN32
+  SetFileAttributesA(old_file.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+#else
+  chmod(native(old_file).c_str(), 0640);
+#endif
+  SysFileStatus like = status_of(old_file);
+  std::string fresh = folder / "fresh.emf";
+  SysHandle h;
+  ASSERT_EQ(
+      sys_create_file(fresh.c_str(), SYS_GENERIC_WRITE, 0, SYS_CREATE_NEW, SYS_ATTR_NORMAL, &h),
+      nullptr);
+  EXPECT_EQ(sys_copy_permissions(h, fresh.c_str(), &like), nullptr);
+  uint32_t done = 0;
+  ASSERT_EQ(sys_write_file(h, "12345", 5, &done), nullptr);
+  EXPECT_EQ(sys_flush_file(h), nullptr);
+  int64_t size = 0;
+  EXPECT_EQ(sys_get_file_size(h, &size), nullptr);
+  EXPECT_EQ(size, 5);
+  EXPECT_EQ(sys_close_handle(h), nullptr);
+  EXPECT_EQ(sys_flush_folder(folder.path().c_str()), nullptr);
+#ifdef _WIN32
+  EXPECT_NE(GetFileAttributesA(fresh.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+#else
+  EXPECT_EQ(status_of(fresh).permissions, 0640u);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  SysHandle read_end = reinterpret_cast<SysHandle>(static_cast<intptr_t>(ends[0]));
+  EXPECT_EQ(sys_get_file_size(read_end, &size), nullptr);
+  EXPECT_EQ(size, -1);
+  close(ends[0]);
+  close(ends[1]);
+#endif
+}
+
+#ifndef _WIN32
+// A save to a link writes the file at its end: chains are followed, relative
+// targets count from the link's folder, a dangling link gives its target,
+// a loop is an error, and anything else is the path itself.
+TEST(FileWrappers, LinksLeadToTheirTarget) {
+  TestFolder folder;
+  std::string dir = native(folder.path());
+  folder.write("target.emf", "x");
+  ASSERT_EQ(sys_create_directory((folder / "sub").c_str()), nullptr);
+  ASSERT_EQ(symlink("../target.emf", (dir + "/sub/up").c_str()), 0);
+  ASSERT_EQ(symlink("sub/up", (dir + "/chain").c_str()), 0);
+  ASSERT_EQ(symlink((dir + "/target.emf").c_str(), (dir + "/absolute").c_str()), 0);
+  ASSERT_EQ(symlink("not-yet.emf", (dir + "/dangling").c_str()), 0);
+  ASSERT_EQ(symlink("loop2", (dir + "/loop1").c_str()), 0);
+  ASSERT_EQ(symlink("loop1", (dir + "/loop2").c_str()), 0);
+  const struct {
+    std::string path, target;
+  } rows[] = {
+      {dir + "/target.emf", dir + "/target.emf"},    {dir + "/new.emf", dir + "/new.emf"},
+      {dir + "/sub/up", dir + "/sub/../target.emf"}, {dir + "/chain", dir + "/sub/../target.emf"},
+      {dir + "/absolute", dir + "/target.emf"},      {dir + "/dangling", dir + "/not-yet.emf"},
+  };
+  for (const auto &row : rows) {
+    char target[SYS_PATH_BYTES];
+    ASSERT_EQ(sys_resolve_links(row.path.c_str(), target, sizeof target), nullptr) << row.path;
+    EXPECT_EQ(std::string(target), row.target);
+  }
+  char target[SYS_PATH_BYTES];
+  ErrorBlock *e = sys_resolve_links((dir + "/loop1").c_str(), target, sizeof target);
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(testsupport_ends_with(e, "(readlink) (ELOOP) (" + dir + "/loop1)"));
+}
+
+// Linux takes paths far longer than Windows' 259 characters.
+TEST(FileWrappers, PathsBeyondWindowsLimitWork) {
+  TestFolder folder;
+  std::string path = folder.path();
+  while (path.size() < 700) {
+    path += "\\" + std::string(50, 'd');
+    ASSERT_EQ(sys_create_directory(path.c_str()), nullptr) << path.size();
+  }
+  path += "\\f.txt";
+  SysHandle h;
+  ASSERT_EQ(
+      sys_create_file(path.c_str(), SYS_GENERIC_WRITE, 0, SYS_CREATE_NEW, SYS_ATTR_NORMAL, &h),
+      nullptr);
+  EXPECT_EQ(sys_close_handle(h), nullptr);
+  EXPECT_EQ(status_of(path).kind, SYS_KIND_FILE);
+}
+#endif
 
 TEST(FileWrappers, DirectoryEnumeration) {
   TestFolder folder;

@@ -29,6 +29,14 @@ void testsupport_load_messages();
 // (Z:\... under Wine).
 std::string testsupport_resources_dir();
 
+// A system error's "(name) (code)" as this platform writes it: the Win32
+// call and its number on Windows, the system call and errno's name on POSIX.
+#ifdef _WIN32
+#define SYS_TERMS(win32, posix) win32
+#else
+#define SYS_TERMS(win32, posix) posix
+#endif
+
 // Whether an error's text ends with tail (a system error's "(name) (code)
 // (extra)" part, after the system's own sentence).
 testing::AssertionResult testsupport_ends_with(const ErrorBlock *e, const std::string &tail);
