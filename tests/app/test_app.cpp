@@ -1332,7 +1332,13 @@ TEST(Keys, CommandsAndScrollingFromTheKeyboard) {
   seen_filter.clear();
   app.unsaved = false;
   press(app.main, 'O', true);
-  EXPECT_EQ(seen_filter, raw("Bitmap files (*.bmp)\0*.bmp;\0\0"));
+  // Every picture zarir-trace reads, then each type on its own.
+  EXPECT_EQ(seen_filter, raw("Pictures (*.bmp;*.png;*.jpg;*.jpeg;*.gif)\0"
+                             "*.bmp;*.png;*.jpg;*.jpeg;*.gif;\0"
+                             "Bitmap files (*.bmp)\0*.bmp;\0"
+                             "PNG pictures (*.png)\0*.png;\0"
+                             "JPEG pictures (*.jpg;*.jpeg)\0*.jpg;*.jpeg;\0"
+                             "GIF pictures (*.gif)\0*.gif;\0\0"));
   file_dialog_set_runner(nullptr);
   // The menus name the keys.
   char text[64] = "";
