@@ -1234,6 +1234,61 @@ TEST(Trace, ATrueColourPictureTracesAsZarirTraceReadsIt) {
   app.speckle_setting = PICTURE_SPECKLE_AUTOMATIC;
 }
 
+// A key through the system's input queue, with Alt held when asked.
+void real_key(WORD key, bool alt = false) {
+  INPUT inputs[4] = {};
+  int n = 0;
+  auto add = [&](WORD vk, DWORD flags) {
+    inputs[n].type = INPUT_KEYBOARD;
+    inputs[n].ki.wVk = vk;
+    inputs[n].ki.dwFlags = flags;
+    n++;
+  };
+  if (alt) add(VK_MENU, 0);
+  add(key, 0);
+  add(key, KEYEVENTF_KEYUP);
+  if (alt) add(VK_MENU, KEYEVENTF_KEYUP);
+  SendInput(n, inputs, sizeof inputs[0]);
+  // Through the poll loop's own dispatch, which offers keys to the dialog
+  // manager.
+  for (int i = 0; i < 5; i++) {
+    Sleep(20);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+      task_dispatch(&m, m.hwnd ? task_toolkit_window(m.hwnd) : nullptr);
+  }
+}
+
+// The fields are reached from the keyboard: Tab goes to the next one, the
+// Alt+letter of a label to its field. Both ask the dialog manager for the
+// control to go to, which the window procedure once never passed on: the
+// focus stayed in the first field and Alt+C typed into the error.
+TEST(Settings, TabAndTheLabelsLettersReachEachField) {
+  ASSERT_EQ(settings_open(app.main), nullptr);
+  HWND settings = app.settings;
+  SetForegroundWindow(settings);
+  testsupport_pump();
+  ASSERT_EQ(GetFocus(), GetDlgItem(settings, ID_SETTINGS_ERROR));
+  struct Row {
+    WORD key;
+    bool alt;
+    int32_t field;
+  };
+  const Row rows[] = {{VK_TAB, false, ID_SETTINGS_SPECKLE},
+                      {VK_TAB, false, ID_SETTINGS_COLOURS},
+                      {'E', true, ID_SETTINGS_ERROR},
+                      {'C', true, ID_SETTINGS_COLOURS},
+                      {'M', true, ID_SETTINGS_SPECKLE}};
+  for (const Row &row : rows) {
+    real_key(row.key, row.alt);
+    EXPECT_EQ(GetFocus(), GetDlgItem(settings, row.field))
+        << (row.alt ? "Alt+" : "")
+        << (row.key == VK_TAB ? std::string("Tab") : std::string(1, (char)row.key));
+  }
+  click_control(settings, IDCANCEL);
+  EXPECT_EQ(app.settings, nullptr);
+}
+
 TEST(Settings, ExactAndSpeckleAreSetInTheWindow) {
   ASSERT_EQ(settings_open(app.main), nullptr);
   HWND settings = app.settings;
