@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "engine/trace.h"
+#include "formats/picture.h"
 #include "services/error.h"
 #include "services/filetype.h"
 #include "services/reg.h"
@@ -47,8 +48,17 @@ enum {
   ERR_NO_HELP = 519,    // no user's guide, or the viewer failed (made, not raised)
 };
 
-// The file type of a saved SVG document (the others are the toolkit's).
-enum { FILETYPE_SVG = 0xAAD };
+// The file types of a saved SVG document and of the pictures read besides
+// BMP (the others are the toolkit's). JPEG has two rows, "jpg" and "jpeg".
+enum {
+  FILETYPE_SVG = 0xAAD,
+  FILETYPE_PNG = 0xB60,
+  FILETYPE_JPEG = 0xC85,
+  FILETYPE_GIF = 0x695,
+};
+
+// Whether a file type is one of the pictures the program opens.
+bool app_is_picture_type(int32_t type);
 
 // The speckle filter's largest size, in pixels, as zarir-trace takes it.
 enum { SPECKLE_MAX_PX = 1000000 };
@@ -67,7 +77,14 @@ enum {
 };
 
 struct AppState {
-  TracerDocument doc;            // the bitmap and the vector image
+  // The bitmap the trace reads (a reduced copy of the picture when the
+  // picture has more colours than the trace takes) and the vector image.
+  TracerDocument doc;
+  // Owned: the picture as read, when doc.bitmap is a reduced copy of it;
+  // null when the trace reads the picture itself. The bitmap pane shows
+  // this one (app_shown_picture).
+  BitmapImage *as_read;
+  PictureFacts facts;            // the loaded picture's: what it is, how it was reduced
   char bitmap_path[PATH_BYTES];  // the loaded bitmap's file, expanded; empty with none
   int32_t bitmap_width;          // pixels
   int32_t bitmap_height;
@@ -75,13 +92,19 @@ struct AppState {
   int32_t picture_height;  // H
   int32_t zoom_numerator;  // the panes show W x n / d by H x n / d
   int32_t zoom_denominator;
-  double error_setting;         // fraction of a pixel
-  bool exact_setting;           // trace every pixel in its own colour (zarir-trace --exact)
-  int32_t speckle_setting;      // merge regions of fewer pixels first (--filter-speckle)
+  double error_setting;  // fraction of a pixel
+  bool exact_setting;    // trace every pixel in its own colour (zarir-trace --exact)
+  // Merge regions of fewer pixels first (--filter-speckle), or
+  // PICTURE_SPECKLE_AUTOMATIC: the picture's default, as zarir-trace's.
+  int32_t speckle_setting;
+  // The colours a picture is reduced to (--colours): 2 to 256, or
+  // QUANTISE_AUTOMATIC.
+  int32_t colours_setting;
   int32_t divider;              // the split, in 1/65536 of the main window's width
   int32_t save_choice;          // the save dialog's current choice
   bool tracing;                 // a trace is running: no other command starts
   bool vector_exact;            // the vector image came from the exact trace
+  bool vector_reduced;          // ... of a picture reduced from true colour
   bool unsaved;                 // the vector image has not been saved since the trace
   char picture_path[MAX_PATH];  // the loaded picture's path, "" with none
   char status[128];             // what the last trace did, for the title; "" for nothing
@@ -98,6 +121,15 @@ extern AppState app;
 
 // Start-up; never returns. A first argument is a picture to open.
 [[noreturn]] void tracer_main(int argc, char **argv);
+
+// The picture the bitmap pane shows and Image Info describes: as read,
+// whatever the trace reads of it. Null with none loaded.
+const BitmapImage *app_shown_picture();
+
+// Remakes the reduced copy the trace reads when the colour setting has
+// changed since it was made (nothing for a picture traced as it is). On an
+// error the copy made before stays and the next trace tries again.
+ErrorBlock *app_settle_colours();
 
 // The main window's title: the picture's leaf name, the trace's progress or
 // outcome (app.status) and the program's name.

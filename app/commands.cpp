@@ -6,9 +6,8 @@
 #include "app/app.h"
 #include "engine/exact.h"
 #include "engine/fitpool.h"
-#include "engine/smallregions.h"
-#include "formats/bmp.h"
 #include "formats/emf.h"
+#include "formats/picture.h"
 #include "formats/svg.h"
 #include "graphics/units.h"
 #include "services/filetype.h"
@@ -290,27 +289,40 @@ ErrorBlock *tracer_menu_select(const int32_t *path, HWND window) {
   return nullptr;
 }
 
+bool app_is_picture_type(int32_t type) {
+  return type == FILETYPE_BITMAP || type == FILETYPE_PNG || type == FILETYPE_JPEG ||
+         type == FILETYPE_GIF;
+}
+
+const BitmapImage *app_shown_picture() { return app.as_read ? app.as_read : app.doc.bitmap; }
+
 ErrorBlock *load_bitmap(const char *path) {
   bitmap_free(&app.doc.bitmap);
+  bitmap_free(&app.as_read);
+  app.facts = PictureFacts{};
   app.picture_path[0] = 0;
   app.status[0] = 0;
-  ErrorBlock *e = bitmap_new(&app.doc.bitmap);
-  if (!e) e = bmp_read(path, &app.doc.bitmap);
   app.bitmap_path[0] = '\0';
+  // Read and reduced as zarir-trace does it, so both trace the same pixels.
+  BitmapImage *as_read = nullptr, *traced = nullptr;
+  busy_push();
+  ErrorBlock *e = picture_load(path, 0, app.colours_setting, &as_read, &traced, &app.facts);
+  busy_pop();
   if (e) {
     // No bitmap stays loaded. The vector image and the zoom stay as they
     // were, but the bitmap pane must stop showing the old picture.
-    bitmap_free(&app.doc.bitmap);
     window_redraw_all(app.vector_pane);
     window_redraw_all(app.bitmap_pane);
     app_update_title();
     return e;
   }
+  app.doc.bitmap = traced ? traced : as_read;
+  app.as_read = traced ? as_read : nullptr;
   text_copy_bounded(app.picture_path, path, sizeof app.picture_path);
   // Where it came from, so no save goes over it; a path that will not
   // expand was read from nowhere, and is left empty.
   if (fs_expand_path(path, app.bitmap_path, sizeof app.bitmap_path)) app.bitmap_path[0] = '\0';
-  const BitmapFrame &frame = app.doc.bitmap->image.frame;
+  const BitmapFrame &frame = app.facts.read;
   app.bitmap_width = frame.width;
   app.bitmap_height = frame.height;
   app.picture_width = picture_side(frame.width, frame.x_resolution, units_screen_dpi_x());
@@ -323,15 +335,44 @@ ErrorBlock *load_bitmap(const char *path) {
   return zoom_set(1, 1);
 }
 
+ErrorBlock *app_settle_colours() {
+  if (!app.as_read || app.facts.colours_asked == app.colours_setting) return nullptr;
+  // Made aside and swapped in whole: a failure leaves the copy traced so far.
+  PictureFacts facts = app.facts;
+  BitmapImage *traced = nullptr;
+  busy_push();
+  ErrorBlock *e = picture_reduce(app.as_read, app.colours_setting, &traced, &facts);
+  busy_pop();
+  if (e) return e;
+  // The picture needed reducing when it was loaded, and still does.
+  if (!traced) return nullptr;
+  bitmap_free(&app.doc.bitmap);
+  app.doc.bitmap = traced;
+  app.facts = facts;
+  trace_bitmap_loaded(&app.doc);
+  return nullptr;
+}
+
 ErrorBlock *cmd_open_bitmap(HWND owner) {
   bool go_on;
   if (ErrorBlock *e = app_confirm_discard(owner, &go_on)) return e;
   if (!go_on) return nullptr;
-  // More picture types are more rows of the group, and of the file-type table.
-  static const int32_t types[] = {FILETYPE_BITMAP};
-  static const FileGroup groups[] = {{"Bitmap files (*.bmp)", 1, types}};
+  // Every picture zarir-trace reads; the file's first bytes tell its format
+  // whatever the name says, so the types only choose what the dialog lists.
+  static const int32_t all[] = {FILETYPE_BITMAP, FILETYPE_PNG, FILETYPE_JPEG, FILETYPE_GIF};
+  static const int32_t bmp[] = {FILETYPE_BITMAP};
+  static const int32_t png[] = {FILETYPE_PNG};
+  static const int32_t jpeg[] = {FILETYPE_JPEG};
+  static const int32_t gif[] = {FILETYPE_GIF};
+  static const FileGroup groups[] = {
+      {"Pictures (*.bmp;*.png;*.jpg;*.jpeg;*.gif)", 4, all},
+      {"Bitmap files (*.bmp)", 1, bmp},
+      {"PNG pictures (*.png)", 1, png},
+      {"JPEG pictures (*.jpg;*.jpeg)", 1, jpeg},
+      {"GIF pictures (*.gif)", 1, gif},
+  };
   char path[MAX_PATH] = "";
-  return file_open_dialog(path, groups, 1, open_callback, 0, owner);
+  return file_open_dialog(path, groups, sizeof groups / sizeof groups[0], open_callback, 0, owner);
 }
 
 void proposed_save_name(int32_t type, char *path, int32_t size) {
@@ -367,7 +408,9 @@ ErrorBlock *save_vector_file(const char *path, int32_t type) {
   const PathList *list = app.doc.vector;
   if (type == FILETYPE_SVG)
     return save_vector_svg(path, list, app.bitmap_width, app.bitmap_height,
-                           app.vector_exact ? SVG_NO_OUTLINE : 0,
+                           app.vector_exact     ? SVG_NO_OUTLINE
+                           : app.vector_reduced ? SVG_WIDE_OUTLINE
+                                                : 0,
                            app.vector_exact ? SVG_DECIMALS_EXACT : SVG_DECIMALS_DEFAULT);
   EmfDisplay display = screen_display();
   // Consumers break a path at the end-pixel records a metafile device would
@@ -382,19 +425,22 @@ ErrorBlock *save_vector_file(const char *path, int32_t type) {
 
 namespace {
 
-// The speckle filter works on the picture in place: the trace reads merged
-// pixels, and the pane goes on showing the picture as it was opened.
+// The speckle filter works on the bitmap the trace reads, in place: the
+// trace reads merged pixels, and the pane goes on showing the picture as it
+// was opened, and the next trace, with other settings, starts from it too.
 struct PixelsKept {
   uint8_t *saved = nullptr;
   int64_t bytes = 0;
 };
 
 ErrorBlock *speckle_before(BitmapFrame *frame, PixelsKept *kept) {
-  if (app.speckle_setting <= 1 || frame->bits > 8 || !frame->pixels) return nullptr;
+  int32_t reduced = app.as_read != nullptr;
+  if (picture_speckle_px(app.speckle_setting, reduced) <= 1 || frame->bits > 8 || !frame->pixels)
+    return nullptr;
   kept->bytes = (int64_t)frame->row_stride * frame->height;
   if (ErrorBlock *e = heap_alloc(&kept->saved, kept->bytes)) return e;
   memcpy(kept->saved, frame->pixels, (size_t)kept->bytes);
-  ErrorBlock *e = speckle_merge(frame, app.speckle_setting);
+  ErrorBlock *e = picture_merge_specks(frame, app.speckle_setting, reduced);
   if (e) {
     heap_free(&kept->saved);
     kept->bytes = 0;
@@ -412,6 +458,7 @@ void speckle_after(BitmapFrame *frame, PixelsKept *kept) {
 
 ErrorBlock *cmd_do_zarir() {
   if (app.tracing) return nullptr;
+  if (ErrorBlock *e = app_settle_colours()) return e;
   // What trace_bitmap refuses is refused before the picture is touched.
   const BitmapFrame *checked = nullptr;
   if (ErrorBlock *e = trace_frame(&app.doc, &checked)) return e;
@@ -440,6 +487,7 @@ ErrorBlock *cmd_do_zarir() {
   speckle_after(frame, &kept);
   app.tracing = false;
   app.vector_exact = exact;
+  app.vector_reduced = app.facts.reduced != 0;
   app.unsaved = app.doc.vector != nullptr;
   uint32_t ms = GetTickCount() - progress.started_at;
   if (e)

@@ -2,6 +2,7 @@
 // menu's commands. Each window is opened once: asking again brings it to
 // the front. Zoom and Settings keep the main window from taking input while
 // they are open.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -92,8 +93,10 @@ ErrorBlock *info_close(HWND, intptr_t);
 ErrorBlock *info_key(HWND, intptr_t, int32_t, int32_t *code);
 const WindowHandlers info_handlers = {&app.image_info, info_click, info_close, info_key, false, 0};
 
+// The picture as read (its file's format and depth, its size and colours)
+// and what the trace reads of it.
 ErrorBlock *info_fill(HWND window) {
-  const BitmapImage *image = app.doc.bitmap;
+  const BitmapImage *image = app_shown_picture();
   ErrorBlock *e = nullptr;
   auto set = [&](int32_t icon, const char *format, auto... values) {
     ErrorBlock *f = gadget_text_setf(window, icon, format, values...);
@@ -101,17 +104,19 @@ ErrorBlock *info_fill(HWND window) {
   };
   if (image) {
     const BitmapFrame &frame = image->image.frame;
+    char text[96];
+    image_describe(&app.facts.file, text, sizeof text);
+    set(ID_INFO_FORMAT, "%s", text);
     set(ID_INFO_SIZE, "X %d Y %d", frame.width, frame.height);
     set(ID_INFO_MEMORY, "%s", format_size((int32_t)((int64_t)frame.row_stride * frame.height)));
     set(ID_INFO_RESOLUTION, "X %d Y %d", frame.x_resolution, frame.y_resolution);
-    if (frame.bits <= 8)
-      set(ID_INFO_COLOURS, "%d", 1 << frame.bits);
-    else if (frame.bits == 16)
-      set(ID_INFO_COLOURS, "{K32}");
-    else
-      set(ID_INFO_COLOURS, "{M16}");
+    picture_colours_text(&app.facts.file, &frame, text, sizeof text);
+    set(ID_INFO_COLOURS, "%s", text);
+    picture_traced_text(&app.facts, text, sizeof text);
+    set(ID_INFO_TRACED, "%s", text);
   } else {
-    for (int32_t icon : {ID_INFO_SIZE, ID_INFO_MEMORY, ID_INFO_RESOLUTION, ID_INFO_COLOURS})
+    for (int32_t icon : {ID_INFO_FORMAT, ID_INFO_SIZE, ID_INFO_MEMORY, ID_INFO_RESOLUTION,
+                         ID_INFO_COLOURS, ID_INFO_TRACED})
       set(icon, "-");
   }
   if (app.doc.vector)
@@ -120,6 +125,9 @@ ErrorBlock *info_fill(HWND window) {
     set(ID_INFO_VECTOR_MEMORY, "-");
   return e;
 }
+
+// An open Image Info follows a picture reduced again.
+ErrorBlock *image_info_refresh() { return app.image_info ? info_fill(app.image_info) : nullptr; }
 
 ErrorBlock *info_click(HWND, intptr_t, PointerBlock *pointer) {
   if (pointer->icon == IDOK) return close_window(info_handlers);
@@ -198,12 +206,38 @@ ErrorBlock *settings_key(HWND, intptr_t, int32_t, int32_t *code);
 const WindowHandlers settings_handlers = {&app.settings, settings_click, settings_close,
                                           settings_key,  true,           TEMPLATE_SETTINGS};
 
+// The colour count and the speckle size may be left to the picture: the
+// field then reads "automatic", as zarir-trace's defaults.
+const char AUTOMATIC_TEXT[] = "automatic";
+
+ErrorBlock *set_count_field(HWND window, int32_t icon, int32_t value, int32_t automatic) {
+  if (value == automatic) return gadget_text_set(window, icon, AUTOMATIC_TEXT);
+  return gadget_text_setf(window, icon, "%d", value);
+}
+
 ErrorBlock *settings_fill(HWND window) {
   ErrorBlock *e = gadget_text_setf(window, ID_SETTINGS_ERROR, "%2.2f", app.error_setting);
-  ErrorBlock *e2 = gadget_text_setf(window, ID_SETTINGS_SPECKLE, "%d", app.speckle_setting);
+  ErrorBlock *e2 =
+      set_count_field(window, ID_SETTINGS_SPECKLE, app.speckle_setting, PICTURE_SPECKLE_AUTOMATIC);
+  if (!e) e = e2;
+  e2 = set_count_field(window, ID_SETTINGS_COLOURS, app.colours_setting, QUANTISE_AUTOMATIC);
   if (!e) e = e2;
   CheckDlgButton(window, ID_SETTINGS_EXACT, app.exact_setting ? BST_CHECKED : BST_UNCHECKED);
   return e;
+}
+
+// A field of a whole number or "automatic" (any letter case; also empty or
+// any start of the word from "a"), spaces around it allowed. *automatic says
+// which; false for anything else.
+bool parse_count(const char *text, double *value, bool *automatic) {
+  char word[FIELD_TEXT];
+  int32_t n = 0;
+  for (const char *c = text; *c && n < (int32_t)sizeof word - 1; c++)
+    if (*c != ' ') word[n++] = (char)tolower((unsigned char)*c);
+  word[n] = 0;
+  *automatic = n == 0 || strncmp(AUTOMATIC_TEXT, word, (size_t)n) == 0;
+  if (*automatic) return true;
+  return parse_decimal(text, value) && *value == std::floor(*value) && *value >= 0;
 }
 
 // Shows what is wrong with a field under the fields and selects its text for
@@ -219,8 +253,10 @@ ErrorBlock *settings_problem(HWND window, int32_t icon, const char *text) {
 }
 
 // Reads the fields. The error is kept within 0.001 to 10 (0 becomes 0.001),
-// the speckle size within 0 to SPECKLE_MAX_PX; text that is no number
-// changes nothing and is named in the window, which stays open: *ok false.
+// the speckle size within 0 to SPECKLE_MAX_PX; the colours must be 2 to 256.
+// Text that is no number changes nothing and is named in the window, which
+// stays open: *ok false. A new colour count remakes the loaded picture's
+// reduced copy at once, so Image Info tells what the next trace reads.
 ErrorBlock *settings_apply(HWND window, bool *ok) {
   *ok = false;
   char text[FIELD_TEXT];
@@ -230,27 +266,47 @@ ErrorBlock *settings_apply(HWND window, bool *ok) {
     return settings_problem(window, ID_SETTINGS_ERROR,
                             "The error must be a number from 0.001 to 10, such as 0.6.");
   if (ErrorBlock *e = gadget_text_read(window, ID_SETTINGS_SPECKLE, text, sizeof text)) return e;
-  double speckle;
-  if (!parse_decimal(text, &speckle) || speckle != std::floor(speckle) || speckle < 0)
-    return settings_problem(window, ID_SETTINGS_SPECKLE,
-                            "The speck size must be a whole number of pixels, such as 0 or 5.");
+  double speckle = 0;
+  bool speckle_automatic;
+  if (!parse_count(text, &speckle, &speckle_automatic))
+    return settings_problem(
+        window, ID_SETTINGS_SPECKLE,
+        "The speck size must be a whole number of pixels, such as 0 or 5, or automatic.");
+  if (ErrorBlock *e = gadget_text_read(window, ID_SETTINGS_COLOURS, text, sizeof text)) return e;
+  double colours = 0;
+  bool colours_automatic;
+  if (!parse_count(text, &colours, &colours_automatic) ||
+      (!colours_automatic && (colours < QUANTISE_COLOURS_MIN || colours > QUANTISE_COLOURS_MAX)))
+    return settings_problem(window, ID_SETTINGS_COLOURS,
+                            "The colours must be a whole number from 2 to 256, or automatic.");
   if (error < 0.001) error = 0.001;
   if (error > 10) error = 10;
   // Single precision, as the field has always been read.
   app.error_setting = (float)error;
-  app.speckle_setting = speckle > SPECKLE_MAX_PX ? SPECKLE_MAX_PX : (int32_t)speckle;
+  app.speckle_setting = speckle_automatic          ? (int32_t)PICTURE_SPECKLE_AUTOMATIC
+                        : speckle > SPECKLE_MAX_PX ? (int32_t)SPECKLE_MAX_PX
+                                                   : (int32_t)speckle;
+  app.colours_setting = colours_automatic ? (int32_t)QUANTISE_AUTOMATIC : (int32_t)colours;
   app.exact_setting = IsDlgButtonChecked(window, ID_SETTINGS_EXACT) == BST_CHECKED;
   *ok = true;
   return nullptr;
 }
 
+// OK and Return: the values taken, the window closed, then the picture
+// reduced again if the colours changed (an error then is reported, the
+// settings stay).
+ErrorBlock *settings_accept(HWND window) {
+  bool ok;
+  ErrorBlock *e = settings_apply(window, &ok);
+  if (e || !ok) return e;
+  e = close_window(settings_handlers);
+  ErrorBlock *e2 = app_settle_colours();
+  if (ErrorBlock *e3 = image_info_refresh()) e2 = e2 ? e2 : e3;
+  return e ? e : e2;
+}
+
 ErrorBlock *settings_click(HWND window, intptr_t, PointerBlock *pointer) {
-  if (pointer->icon == IDOK) {
-    bool ok;
-    ErrorBlock *e = settings_apply(window, &ok);
-    if (e || !ok) return e;
-    return close_window(settings_handlers);
-  }
+  if (pointer->icon == IDOK) return settings_accept(window);
   // Cancel leaves the values unchanged, as its help text says.
   if (pointer->icon == IDCANCEL) return close_window(settings_handlers);
   return nullptr;
@@ -264,10 +320,7 @@ ErrorBlock *settings_key(HWND window, intptr_t, int32_t, int32_t *code) {
   }
   if (*code == KEY_RETURN) {
     *code = KEY_CLAIMED;
-    bool ok;
-    ErrorBlock *e = settings_apply(window, &ok);
-    if (e || !ok) return e;
-    return close_window(settings_handlers);
+    return settings_accept(window);
   }
   return nullptr;
 }

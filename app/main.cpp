@@ -39,10 +39,11 @@ ErrorBlock *close_main(HWND window, intptr_t) {
   return e;
 }
 
-// Dropped files: bitmaps are loaded like Open Bitmap, anything else declined.
-// A drop during a trace is declined as well: the trace owns the picture.
+// Dropped files: pictures are loaded like Open Bitmap, anything else
+// declined. A drop during a trace is declined as well: the trace owns the
+// picture.
 ErrorBlock *drop_query(const char *, int32_t type, PointerBlock *, intptr_t, int32_t *claimed) {
-  *claimed = type == FILETYPE_BITMAP && !app.tracing;
+  *claimed = app_is_picture_type(type) && !app.tracing;
   return nullptr;
 }
 
@@ -200,6 +201,8 @@ void app_reset() {
   app.zoom_numerator = 1;
   app.zoom_denominator = 1;
   app.error_setting = TRACE_ERROR_DEFAULT;
+  app.speckle_setting = PICTURE_SPECKLE_AUTOMATIC;
+  app.colours_setting = QUANTISE_AUTOMATIC;
   app.divider = 32768;
 }
 
@@ -235,9 +238,9 @@ ErrorBlock *draw_bitmap_pane(HWND window, intptr_t) {
   if (ErrorBlock *e = redraw_start(&block, &more)) return e;
   int32_t wz = zoomed(app.picture_width), hz = zoomed(app.picture_height);
   while (more) {
-    if (app.doc.bitmap)
-      bitmap_draw(&app.doc.bitmap->image.frame, block.x0 - block.scroll_x,
-                  block.y1 - block.scroll_y - hz, wz, -hz);
+    if (const BitmapImage *shown = app_shown_picture())
+      bitmap_draw(&shown->image.frame, block.x0 - block.scroll_x, block.y1 - block.scroll_y - hz,
+                  wz, -hz);
     if (ErrorBlock *e = redraw_next(&block, &more)) return e;
   }
   return nullptr;

@@ -15,10 +15,15 @@ const ErrorTableRow error_app_rows[] = {
     {1552, "{ED00}"},     {1553, "{EICO0}"},  {0, nullptr},
 };
 
-// Two rows share "wmf": the first wins a lookup by extension. 4093 has no
+// Two rows share "wmf": the first wins a lookup by extension; JPEG has a row
+// for each of its two extensions. 4093 has no
 // extension, so it is the type of every unknown one.
 const FileTypeRow filetype_app_rows[] = {
     {FILETYPE_BITMAP, "bmp", "Bitmap (*.bmp)"},
+    {FILETYPE_PNG, "png", "PNG picture (*.png)"},
+    {FILETYPE_JPEG, "jpg", "JPEG picture (*.jpg;*.jpeg)"},
+    {FILETYPE_JPEG, "jpeg", "JPEG picture (*.jpg;*.jpeg)"},
+    {FILETYPE_GIF, "gif", "GIF picture (*.gif)"},
     {FILETYPE_DATA, nullptr, "Data (*.dat)"},
     {FILETYPE_EMF, "emf", "Enhanced metafile (*.emf)"},
     {FILETYPE_SVG, "svg", "SVG document (*.svg)"},

@@ -9,11 +9,11 @@
 #include "engine/fitpool.h"
 #include "engine/quantise.h"
 #include "engine/render.h"
-#include "engine/smallregions.h"
 #include "engine/trace.h"
 #include "formats/emf.h"
 #include "formats/image.h"
 #include "formats/outfile.h"
+#include "formats/picture.h"
 #include "formats/svg.h"
 #include "services/error.h"
 #include "services/filetype.h"
@@ -49,7 +49,7 @@ const char USAGE[] =
     "  --filter-speckle N merge regions of fewer than N pixels into the neighbour\n"
     "                     they share the longest border with, or in a reduced\n"
     "                     picture the one nearest in colour (default 0: none;\n"
-    "                     for a reduced picture 32)\n"
+    "                     for a reduced picture 24)\n"
     "  --precision N      decimals of the SVG's coordinates, 0 to 8 (default 1;\n"
     "                     --exact always writes them exactly)\n"
     "  --display W,H,WMM,HMM,DPIX,DPIY\n"
@@ -75,11 +75,6 @@ enum Format { FORMAT_EMF, FORMAT_SVG, FORMAT_PATHLIST };
 // that no count near it can overflow.
 const int32_t SPECKLE_MAX_PX = 1000000;
 
-// The speckle size for a picture reduced from true colour when no
-// --filter-speckle is given: its specks join the neighbour nearest in colour
-// (measured: docs/truecolour.md).
-const int32_t TRUECOLOUR_SPECKLE_PX = 24;
-
 struct Options {
   Format format = FORMAT_EMF;
   bool format_given = false;
@@ -93,8 +88,8 @@ struct Options {
   bool timing = false;
   int32_t threads = 0;  // 0: one per processor
   bool exact = false;
-  int32_t speckle_px = 0;
-  bool speckle_given = false;  // else a reduced picture takes TRUECOLOUR_SPECKLE_PX
+  // --filter-speckle, or the picture's default (picture.h)
+  int32_t speckle_px = PICTURE_SPECKLE_AUTOMATIC;
   int32_t colours = QUANTISE_AUTOMATIC;
   int32_t decimals = SVG_DECIMALS_DEFAULT;
   EmfDisplay display = emf_model_display;
@@ -180,51 +175,27 @@ ErrorBlock *progress_region(void *user, const PathList *list, int32_t first_word
 int32_t progress_cancel(void *) { return console_interrupted() ? 1 : 0; }
 
 // What the file's header says: its format and depth, and the frame it would
-// be read into. A palette picture's colours are those its depth allows.
+// be read into. Only the header is read, so the colours the trace would use
+// are not known here: the trace itself or the window's Image Info tells them.
 void print_info(FILE *out, const char *file, const ImageFacts &facts, const BitmapFrame &f) {
-  char kind[80];
+  char kind[80], colours[80];
   image_describe(&facts, kind, sizeof kind);
+  picture_colours_text(&facts, &f, colours, sizeof colours);
   fprintf(out, "%s\n", file);
   fprintf(out, "  Format:           %s\n", kind);
   fprintf(out, "  Size (pixels):    X %d Y %d\n", (int)f.width, (int)f.height);
   fprintf(out, "  Memory (bytes):   %s\n", format_size(f.row_stride * f.height));
   fprintf(out, "  Resolution (dpi): X %d Y %d\n", (int)f.x_resolution, (int)f.y_resolution);
   fprintf(out, "  Bits per pixel:   %d\n", (int)f.bits);
-  int32_t depth = facts.palette ? facts.sample_bits : f.bits;
-  if (depth <= 8)
-    fprintf(out, "  Colours:          %d\n", 1 << depth);
-  else
-    fprintf(out, "  Colours:          %s\n", f.bits == 16 ? "32 thousand" : "16 million");
+  fprintf(out, "  Colours:          %s\n", colours);
 }
 
-// Reduces a picture the trace cannot read as it is (more than 8 bits per
-// pixel, or a palette with partly transparent entries) to an 8-bit palette
-// frame in place. *reduced says whether it was; on an error the picture is
-// unchanged.
-ErrorBlock *reduce_colours(BitmapImage *image, int32_t colours, QuantiseResult *result,
-                           bool *reduced) {
-  BitmapFrame *frame = &image->image.frame;
-  *reduced = false;
-  if (!quantise_needed(frame)) return nullptr;
-  BitmapFrame small = {};
-  ErrorBlock *e = quantise_frame(frame, colours, &small, result);
-  if (e) return e;
-  memblock_free(&frame->pixels);
-  *frame = small;
-  *reduced = true;
-  return nullptr;
-}
-
-// Reads any picture the program knows, by the name exactly as given, into
-// the document's bitmap, made here; with header_only, only what the header
-// says, and no pixels. On an error the bitmap may be partly filled: the
-// caller frees it.
-ErrorBlock *load_picture(const char *input, bool header_only, TracerDocument *doc,
-                         ImageFacts *facts) {
+// Reads only the header of a picture, by the name exactly as given, into
+// the document's bitmap, made here. On an error the bitmap may be partly
+// filled: the caller frees it.
+ErrorBlock *load_header(const char *input, TracerDocument *doc, ImageFacts *facts) {
   ErrorBlock *e = bitmap_new(&doc->bitmap);
-  if (!e)
-    e = header_only ? image_read_header_as_given(input, &doc->bitmap, facts)
-                    : image_read_as_given(input, &doc->bitmap, facts);
+  if (!e) e = image_read_header_as_given(input, &doc->bitmap, facts);
   return e;
 }
 
@@ -332,32 +303,30 @@ bool trace_one(Run *run, int i) {
   }
 
   TracerDocument doc = {};
-  ImageFacts facts;
-  ErrorBlock *e = load_picture(input, o.info, &doc, &facts);
-  if (e) {
-    report(err, input, e);
-    bitmap_free(&doc.bitmap);
-    return false;
-  }
-  const BitmapFrame &frame = doc.bitmap->image.frame;
   if (o.info) {
-    print_info(out, input, facts, frame);
+    ImageFacts facts;
+    ErrorBlock *e = load_header(input, &doc, &facts);
+    if (e)
+      report(err, input, e);
+    else
+      print_info(out, input, facts, doc.bitmap->image.frame);
     bitmap_free(&doc.bitmap);
-    return true;
+    return !e;
   }
-  QuantiseResult reduction = {};
-  bool reduced = false;
-  e = reduce_colours(doc.bitmap, o.colours, &reduction, &reduced);
+  BitmapImage *as_read = nullptr, *traced = nullptr;
+  PictureFacts facts;
+  ErrorBlock *e = picture_load(input, PICTURE_AS_GIVEN, o.colours, &as_read, &traced, &facts);
   if (e) {
     report(err, input, e);
-    bitmap_free(&doc.bitmap);
     return false;
   }
+  // Only the picture the trace reads is kept.
+  if (traced) bitmap_free(&as_read);
+  doc.bitmap = traced ? traced : as_read;
+  const BitmapFrame &frame = doc.bitmap->image.frame;
 
   uint32_t t1 = sys_tick_ms();
-  int32_t speckle_px = o.speckle_given || !reduced ? o.speckle_px : TRUECOLOUR_SPECKLE_PX;
-  e = reduced ? speckle_merge_nearest(&doc.bitmap->image.frame, speckle_px)
-              : speckle_merge(&doc.bitmap->image.frame, speckle_px);
+  e = picture_merge_specks(&doc.bitmap->image.frame, o.speckle_px, facts.reduced);
   if (e) {
     report(err, input, e);
     bitmap_free(&doc.bitmap);
@@ -391,7 +360,7 @@ bool trace_one(Run *run, int i) {
     if (!ok) fprintf(err, "zarir-trace: %s: cannot write the path list\n", input);
   } else {
     OutBuffer bytes = {};
-    e = record_output(o, doc, reduced, &bytes);
+    e = record_output(o, doc, facts.reduced != 0, &bytes);
     if (!e && !path) {
       if (fwrite(bytes.bytes, 1, (size_t)bytes.used, out) != (size_t)bytes.used)
         fprintf(err, "zarir-trace: %s: cannot write to standard output\n", input);
@@ -612,7 +581,6 @@ int tracer_main_cli(int argc, char **argv, FILE *out, FILE *err) {
                   (int)SPECKLE_MAX_PX, v);
           return 1;
         }
-        o.speckle_given = true;
       } else if (!strcmp(a, "--precision")) {
         if (v[0] < '0' || v[0] > '0' + SVG_DECIMALS_EXACT || v[1] != '\0') {
           fprintf(err,

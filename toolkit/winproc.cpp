@@ -298,6 +298,12 @@ LRESULT CALLBACK winproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
   if ((a.result == 0) == (a.deflt == 0)) return a.result;
   // A handler may have destroyed the window: nothing more is done for it.
   if (!IsWindow(window)) return 0;
+  // Dialog navigation moves the focus by asking the dialog for its next
+  // control (Tab, and the Alt+letter of a field's label); only the dialog
+  // manager knows the answer. Everything else keeps the plain defaults.
+  if (message == WM_NEXTDLGCTL)
+    return IsWindowUnicode(window) ? DefDlgProcW(window, message, wparam, lparam)
+                                   : DefDlgProcA(window, message, wparam, lparam);
   return IsWindowUnicode(window) ? DefWindowProcW(window, message, wparam, lparam)
                                  : DefWindowProcA(window, message, wparam, lparam);
 }

@@ -9,6 +9,8 @@
 #define ID_INFO_COLOURS 12
 #define ID_INFO_VECTOR_MEMORY 13
 #define ID_INFO_SIZE 15
+#define ID_INFO_FORMAT 16
+#define ID_INFO_TRACED 17
 
 // Zoom.
 #define ID_ZOOM_10 1001
@@ -25,6 +27,7 @@
 #define ID_SETTINGS_EXACT 1030
 #define ID_SETTINGS_SPECKLE 1031
 #define ID_SETTINGS_PROBLEM 1032
+#define ID_SETTINGS_COLOURS 1033
 
 // The About box.
 #define ID_ABOUT_WEB 1000

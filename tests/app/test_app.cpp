@@ -62,6 +62,14 @@ std::string temp_path(const char *leaf) {
   return std::string(folder) + leaf;
 }
 
+// A picture kept for the decoders' tests, by its Windows name.
+std::string decode_fixture(const char *leaf) {
+  std::string path = std::string(ZARIR_TESTDATA_DIR) + "/decode/" + leaf;
+  for (char &c : path)
+    if (c == '/') c = '\\';
+  return "Z:" + path;
+}
+
 // An 8-bit BMP of w x h pixels (palette of 4 colours: white, blue, green,
 // red) in cells of index (x / cell + y / cell) % 4, y counted from the
 // bottom row, with the resolution in pixels per metre (0: none).
@@ -110,6 +118,7 @@ std::string filter_text(const char *filter, int32_t size) {
 TEST(FileDialogs, OpenFiltersListEveryGroupsPatterns) {
   static const int32_t bmp[] = {FILETYPE_BITMAP};
   static const int32_t bmp_all[] = {FILETYPE_BITMAP, -1};
+  static const int32_t pictures[] = {FILETYPE_BITMAP, FILETYPE_JPEG, FILETYPE_PNG};
   struct Row {
     FileGroup group;
     int32_t size;
@@ -118,6 +127,8 @@ TEST(FileDialogs, OpenFiltersListEveryGroupsPatterns) {
   const Row rows[] = {
       {{"Bitmap files (*.bmp)", 1, bmp}, 256, raw("Bitmap files (*.bmp)\0*.bmp;\0\0")},
       {{"Pictures", 2, bmp_all}, 256, raw("Pictures\0*.bmp;*.*;\0\0")},
+      // Every extension of a type of several rows.
+      {{"Pictures", 3, pictures}, 256, raw("Pictures\0*.bmp;*.jpg;*.jpeg;*.png;\0\0")},
       // Cut to fit, the list is still ended by two NULs inside the buffer.
       {{"Bitmap files (*.bmp)", 1, bmp}, 12, raw("Bitmap file\0\0")},
       {{"Bits", 1, bmp}, 10, raw("Bits\0*.bm\0\0").substr(0, 10)},
@@ -346,7 +357,7 @@ TEST(Load, ALoadReplacesTheTracingAndAFailedOneLeavesNoBitmap) {
   fclose(f);
   e = load_bitmap(text.c_str());
   ASSERT_NE(e, nullptr);
-  EXPECT_STREQ(e->text, "This is not a BMP file");
+  EXPECT_STREQ(e->text, "This file is not a picture Zarir can read (BMP, PNG, JPEG or GIF)");
   EXPECT_EQ(app.doc.bitmap, nullptr);
   EXPECT_NE(app.doc.vector, nullptr);  // the tracing stays
   const int32_t trace[] = {1, CMD_DO_ZARIR, -1};
@@ -640,20 +651,22 @@ void drop_on(HWND window, const std::string &path) {
   testsupport_pump();
 }
 
-TEST(Drop, BitmapsDroppedOnAnyWindowLoadAndOthersAreDeclined) {
+TEST(Drop, PicturesDroppedOnAnyWindowLoadAndOthersAreDeclined) {
   std::string small = write_bmp("zarir-drop.bmp", 24, 16, 0);
   std::string upper = write_bmp("ZARIR-DROP2.BMP", 32, 8, 0);
   std::string text = temp_path("zarir-drop.txt");
   CopyFileA(small.c_str(), text.c_str(), FALSE);
+  std::string png = temp_path("zarir-drop.png"), jpeg = temp_path("zarir-drop.JPEG");
+  CopyFileA(decode_fixture("png-rgb8.png").c_str(), png.c_str(), FALSE);
+  CopyFileA(decode_fixture("jpeg-baseline.jpg").c_str(), jpeg.c_str(), FALSE);
   struct Row {
     HWND window;
     std::string path;
     int32_t width;  // 0: nothing loaded
   };
-  const Row rows[] = {{app.main, small, 24},
-                      {app.bitmap_pane, upper, 32},
-                      {app.vector_pane, small, 24},
-                      {app.main, text, 0}};
+  const Row rows[] = {{app.main, small, 24},        {app.bitmap_pane, upper, 32},
+                      {app.vector_pane, small, 24}, {app.main, png, 13},
+                      {app.bitmap_pane, jpeg, 16},  {app.main, text, 0}};
   for (const Row &row : rows) {
     bitmap_free(&app.doc.bitmap);
     drop_on(row.window, row.path);
@@ -715,8 +728,9 @@ TEST(ImageInfo, ShowsTheBitmapAndTheVectorImage) {
     HWND info = app.image_info;
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(field(info, 15), row.size) << row.path;
-    EXPECT_EQ(field(info, 10), std::string(format_size(app.doc.bitmap->image.frame.row_stride *
-                                                       app.doc.bitmap->image.frame.height)));
+    // The memory of the picture as read, whatever the trace reads of it.
+    const BitmapFrame &shown = app_shown_picture()->image.frame;
+    EXPECT_EQ(field(info, 10), std::string(format_size(shown.row_stride * shown.height)));
     EXPECT_EQ(field(info, 11), row.resolution) << row.path;
     EXPECT_EQ(field(info, 12), row.colours) << row.path;
     EXPECT_EQ(field(info, 13), "-");
@@ -743,6 +757,58 @@ TEST(ImageInfo, ShowsTheBitmapAndTheVectorImage) {
   EXPECT_EQ(app.image_info, first);
   click_control(first, IDOK);
   EXPECT_EQ(app.image_info, nullptr);
+}
+
+// A picture of any format opens; one of more colours than the trace takes is
+// reduced on load to the colours set, and Image Info tells the picture's own
+// format and colours, and the colours traced. The bitmap pane shows the
+// picture as read.
+TEST(ImageInfo, ShowsThePicturesOwnDepthAndTheColoursTraced) {
+  struct Row {
+    std::string path;
+    int32_t colours;  // the setting
+    const char *format, *colours_text, *traced;
+    int32_t traced_bits;  // of the bitmap the trace reads
+  };
+  const Row rows[] = {
+      {suite("rgb24.bmp"), 12, "BMP, 24 bits per pixel", "16 million", "12, as asked", 8},
+      {suite("rgb24.bmp"), QUANTISE_AUTOMATIC, "BMP, 24 bits per pixel", "16 million",
+       "chosen to keep the picture close", 8},
+      {suite("pal8.bmp"), 12, "BMP, 8 bits per pixel", "256", "252, the picture's own", 8},
+      // Decoders may round a JPEG's samples differently: its colours vary.
+      {decode_fixture("jpeg-baseline.jpg"), QUANTISE_AUTOMATIC, "JPEG, 8-bit colour", "16 million",
+       "the picture's own", 8},
+      {decode_fixture("png-rgb8.png"), 12, "PNG, 8-bit RGB", "16 million", "12, as asked", 8},
+      {decode_fixture("png-rgb8.png"), QUANTISE_AUTOMATIC, "PNG, 8-bit RGB", "16 million",
+       "143, the picture's own", 8},
+      {decode_fixture("ring-rgba8.png"), QUANTISE_AUTOMATIC, "PNG, 8-bit RGB with alpha",
+       "16 million, some transparent", "2, the picture's own, and transparent", 8},
+      {decode_fixture("png-pal4.png"), 2, "PNG, 4-bit palette", "16", "16, the picture's own", 4},
+      {decode_fixture("ring.gif"), 2, "GIF, 2-bit palette", "4, some transparent",
+       "4, the picture's own", 8},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.path);
+    app.colours_setting = row.colours;
+    ASSERT_EQ(load_bitmap(row.path.c_str()), nullptr);
+    const BitmapImage *shown = app_shown_picture();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(app.doc.bitmap->image.frame.bits, row.traced_bits);
+    EXPECT_EQ(app.as_read != nullptr, shown->image.frame.bits > 8);
+    ASSERT_EQ(image_info_open(app.main), nullptr);
+    HWND info = app.image_info;
+    EXPECT_EQ(field(info, ID_INFO_FORMAT), row.format);
+    EXPECT_EQ(field(info, ID_INFO_COLOURS), row.colours_text);
+    // The count and how it was chosen; for some rows the end of it alone.
+    std::string traced = field(info, ID_INFO_TRACED);
+    EXPECT_TRUE(traced.size() >= strlen(row.traced) &&
+                traced.compare(traced.size() - strlen(row.traced), std::string::npos, row.traced) ==
+                    0)
+        << traced;
+    click_control(info, IDOK);
+    EXPECT_EQ(app.image_info, nullptr);
+  }
+  app.colours_setting = QUANTISE_AUTOMATIC;
 }
 
 // The width of the pane's work area, in units.
@@ -1106,21 +1172,149 @@ TEST(Trace, AllProcessorsGiveTheOneThreadListAndSettingsApply) {
     app.doc.vector = nullptr;
   }
   app.exact_setting = false;
-  app.speckle_setting = 0;
+  app.speckle_setting = PICTURE_SPECKLE_AUTOMATIC;
+}
+
+// A true-colour picture in the window is traced from the pixels zarir-trace
+// traces: read and reduced by picture_load, its specks merged by the same
+// default, word for word the same path list; a new colour count in Settings
+// reduces it again, and the picture shown stays as read.
+TEST(Trace, ATrueColourPictureTracesAsZarirTraceReadsIt) {
+  std::string path = suite("rgb24.bmp");
+  struct Row {
+    int32_t colours, speckle;
+    const char *typed_colours, *typed_speckle;
+  };
+  const Row rows[] = {
+      {QUANTISE_AUTOMATIC, PICTURE_SPECKLE_AUTOMATIC, "automatic", "automatic"},
+      {6, PICTURE_SPECKLE_AUTOMATIC, "6", ""},
+      {6, 0, "6", "0"},
+      {40, 3, " 40 ", "3"},
+  };
+  ASSERT_EQ(load_bitmap(path.c_str()), nullptr);
+  const BitmapImage *shown = app_shown_picture();
+  const BitmapFrame &frame = shown->image.frame;
+  std::vector<uint8_t> pixels(frame.pixels, frame.pixels + frame.row_stride * frame.height);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(std::to_string(row.colours) + " colours, speckle " + std::to_string(row.speckle));
+    // Through the Settings window, as a user sets them.
+    ASSERT_EQ(settings_open(app.main), nullptr);
+    gadget_text_set(app.settings, ID_SETTINGS_COLOURS, row.typed_colours);
+    gadget_text_set(app.settings, ID_SETTINGS_SPECKLE, row.typed_speckle);
+    click_control(app.settings, IDOK);
+    ASSERT_EQ(app.settings, nullptr) << "Settings stayed open";
+    EXPECT_EQ(app.colours_setting, row.colours);
+    EXPECT_EQ(app.speckle_setting, row.speckle);
+    EXPECT_EQ(app.facts.colours_asked, row.colours) << "not reduced again";
+    ASSERT_EQ(cmd_do_zarir(), nullptr);
+    std::vector<int32_t> window(app.doc.vector->words,
+                                app.doc.vector->words + app.doc.vector->word_count);
+    EXPECT_EQ(app_shown_picture(), shown);
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), frame.pixels)) << "the picture changed";
+    // zarir-trace's way, on one thread.
+    TracerDocument doc = {};
+    BitmapImage *as_read = nullptr, *traced = nullptr;
+    PictureFacts facts;
+    ASSERT_EQ(picture_load(path.c_str(), PICTURE_AS_GIVEN, row.colours, &as_read, &traced, &facts),
+              nullptr);
+    ASSERT_NE(traced, nullptr);
+    bitmap_free(&as_read);
+    doc.bitmap = traced;
+    ASSERT_EQ(picture_merge_specks(&doc.bitmap->image.frame, row.speckle, facts.reduced), nullptr);
+    trace_bitmap_loaded(&doc);
+    TraceSettings one = {app.error_setting, nullptr};
+    one.threads = 1;
+    ASSERT_EQ(trace_bitmap(&doc, &one, nullptr), nullptr);
+    std::vector<int32_t> engine(doc.vector->words, doc.vector->words + doc.vector->word_count);
+    EXPECT_EQ(window, engine);
+    pl_discard(&doc.vector);
+    bitmap_free(&doc.bitmap);
+  }
+  app.colours_setting = QUANTISE_AUTOMATIC;
+  app.speckle_setting = PICTURE_SPECKLE_AUTOMATIC;
+}
+
+// A key through the system's input queue, with Alt held when asked.
+void real_key(WORD key, bool alt = false) {
+  INPUT inputs[4] = {};
+  int n = 0;
+  auto add = [&](WORD vk, DWORD flags) {
+    inputs[n].type = INPUT_KEYBOARD;
+    inputs[n].ki.wVk = vk;
+    inputs[n].ki.dwFlags = flags;
+    n++;
+  };
+  if (alt) add(VK_MENU, 0);
+  add(key, 0);
+  add(key, KEYEVENTF_KEYUP);
+  if (alt) add(VK_MENU, KEYEVENTF_KEYUP);
+  SendInput(n, inputs, sizeof inputs[0]);
+  // Through the poll loop's own dispatch, which offers keys to the dialog
+  // manager.
+  for (int i = 0; i < 5; i++) {
+    Sleep(20);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+      task_dispatch(&m, m.hwnd ? task_toolkit_window(m.hwnd) : nullptr);
+  }
+}
+
+// The fields are reached from the keyboard: Tab goes to the next one, the
+// Alt+letter of a label to its field. Both ask the dialog manager for the
+// control to go to, which the window procedure once never passed on: the
+// focus stayed in the first field and Alt+C typed into the error.
+TEST(Settings, TabAndTheLabelsLettersReachEachField) {
+  ASSERT_EQ(settings_open(app.main), nullptr);
+  HWND settings = app.settings;
+  SetForegroundWindow(settings);
+  testsupport_pump();
+  ASSERT_EQ(GetFocus(), GetDlgItem(settings, ID_SETTINGS_ERROR));
+  struct Row {
+    WORD key;
+    bool alt;
+    int32_t field;
+  };
+  const Row rows[] = {{VK_TAB, false, ID_SETTINGS_SPECKLE},
+                      {VK_TAB, false, ID_SETTINGS_COLOURS},
+                      {'E', true, ID_SETTINGS_ERROR},
+                      {'C', true, ID_SETTINGS_COLOURS},
+                      {'M', true, ID_SETTINGS_SPECKLE}};
+  for (const Row &row : rows) {
+    real_key(row.key, row.alt);
+    EXPECT_EQ(GetFocus(), GetDlgItem(settings, row.field))
+        << (row.alt ? "Alt+" : "")
+        << (row.key == VK_TAB ? std::string("Tab") : std::string(1, (char)row.key));
+  }
+  click_control(settings, IDCANCEL);
+  EXPECT_EQ(app.settings, nullptr);
 }
 
 TEST(Settings, ExactAndSpeckleAreSetInTheWindow) {
   ASSERT_EQ(settings_open(app.main), nullptr);
   HWND settings = app.settings;
-  EXPECT_EQ(field(settings, ID_SETTINGS_SPECKLE), "0");
+  EXPECT_EQ(field(settings, ID_SETTINGS_SPECKLE), "automatic");
+  EXPECT_EQ(field(settings, ID_SETTINGS_COLOURS), "automatic");
   EXPECT_EQ(IsDlgButtonChecked(settings, ID_SETTINGS_EXACT), (UINT)BST_UNCHECKED);
   click_control(settings, ID_SETTINGS_EXACT);
   gadget_text_set(settings, ID_SETTINGS_SPECKLE, "2.5");
   click_control(settings, IDOK);
   ASSERT_EQ(app.settings, settings);
   EXPECT_EQ(field(settings, ID_SETTINGS_PROBLEM),
-            "The speck size must be a whole number of pixels, such as 0 or 5.");
+            "The speck size must be a whole number of pixels, such as 0 or 5, or automatic.");
   EXPECT_FALSE(app.exact_setting);
+  // The colours: 2 to 256, or automatic.
+  gadget_text_set(settings, ID_SETTINGS_SPECKLE, "7");
+  for (const char *bad : {"1", "257", "many", "12.5"}) {
+    gadget_text_set(settings, ID_SETTINGS_COLOURS, bad);
+    click_control(settings, IDOK);
+    ASSERT_EQ(app.settings, settings) << bad;
+    EXPECT_EQ(field(settings, ID_SETTINGS_PROBLEM),
+              "The colours must be a whole number from 2 to 256, or automatic.")
+        << bad;
+  }
+  EXPECT_FALSE(app.exact_setting);
+  EXPECT_EQ(app.colours_setting, QUANTISE_AUTOMATIC);
+  gadget_text_set(settings, ID_SETTINGS_COLOURS, "256");
   gadget_text_set(settings, ID_SETTINGS_SPECKLE, "7");
   click_control(settings, IDOK);
   EXPECT_EQ(app.settings, nullptr);
@@ -1128,10 +1322,13 @@ TEST(Settings, ExactAndSpeckleAreSetInTheWindow) {
   EXPECT_EQ(app.speckle_setting, 7);
   ASSERT_EQ(settings_open(app.main), nullptr);
   EXPECT_EQ(field(app.settings, ID_SETTINGS_SPECKLE), "7");
+  EXPECT_EQ(field(app.settings, ID_SETTINGS_COLOURS), "256");
+  EXPECT_EQ(app.colours_setting, 256);
   EXPECT_EQ(IsDlgButtonChecked(app.settings, ID_SETTINGS_EXACT), (UINT)BST_CHECKED);
   click_control(app.settings, IDCANCEL);
   app.exact_setting = false;
-  app.speckle_setting = 0;
+  app.speckle_setting = PICTURE_SPECKLE_AUTOMATIC;
+  app.colours_setting = QUANTISE_AUTOMATIC;
 }
 
 // ---------------------------------------------------------------- keys
@@ -1190,7 +1387,13 @@ TEST(Keys, CommandsAndScrollingFromTheKeyboard) {
   seen_filter.clear();
   app.unsaved = false;
   press(app.main, 'O', true);
-  EXPECT_EQ(seen_filter, raw("Bitmap files (*.bmp)\0*.bmp;\0\0"));
+  // Every picture zarir-trace reads, then each type on its own.
+  EXPECT_EQ(seen_filter, raw("Pictures (*.bmp;*.png;*.jpg;*.jpeg;*.gif)\0"
+                             "*.bmp;*.png;*.jpg;*.jpeg;*.gif;\0"
+                             "Bitmap files (*.bmp)\0*.bmp;\0"
+                             "PNG pictures (*.png)\0*.png;\0"
+                             "JPEG pictures (*.jpg;*.jpeg)\0*.jpg;*.jpeg;\0"
+                             "GIF pictures (*.gif)\0*.gif;\0\0"));
   file_dialog_set_runner(nullptr);
   // The menus name the keys.
   char text[64] = "";

@@ -61,6 +61,22 @@ void add_pattern(FilterWriter *writer, int32_t type, const char *format) {
   writer->add(pattern);
 }
 
+// "*.jpg;*.jpeg;": one pattern for each extension a type has (a type of
+// several rows, as JPEG), so the open dialog shows all its files.
+void add_every_pattern(FilterWriter *writer, int32_t type) {
+  for (int n = 0;; n++) {
+    char extension[32];
+    int found = 0;
+    filetype_extension(type, extension, sizeof extension, n, &found);
+    // A type without a row of its own: the default row's extension, once.
+    if (!found && n > 0) return;
+    char pattern[48];
+    buf_printf(sizeof pattern, nullptr, pattern, "*.%s;", extension);
+    writer->add(pattern);
+    if (!found) return;
+  }
+}
+
 // Save side: the choice list armed for the next dialog and the type the
 // dialog in progress will use.
 struct SaveState {
@@ -175,7 +191,7 @@ void file_open_filter(const FileGroup *groups, int32_t group_count, char *filter
       if (groups[g].types[t] == -1)
         writer.add("*.*;");
       else
-        add_pattern(&writer, groups[g].types[t], "*.%s;");
+        add_every_pattern(&writer, groups[g].types[t]);
     }
     writer.end_text();
   }
