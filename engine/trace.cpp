@@ -91,14 +91,14 @@ ErrorBlock *scan_regions(TraceWork *work, const ColourWordTable *colours,
       int32_t n = work->point_count;
       // A transparent region has no path: it is cut from those around it.
       const bool transparent = t->holes.active && hole_transparent(&t->holes, k);
-      if (t->holes.active && (e = note_region(work, t, x, y, n > 4 && !transparent, transparent,
-                                              settings->error_setting)))
+      const bool with_path = n > 4 && !transparent;
+      if (t->holes.active &&
+          (e = note_region(work, t, x, y, with_path, transparent, settings->error_setting)))
         return e;
-      if (transparent) {
-      } else if (n > 4 && pool) {
+      if (with_path && pool) {
         // The pool copies the outline: the fill below may go on reading it.
         if ((e = fit_pool_add(pool, colours->words[k] & ~0xFF, work->points, n))) return e;
-      } else if (n > 4) {
+      } else if (with_path) {
         int32_t mark = pl_mark(list);
         int32_t w = colours->words[k] & ~0xFF;
         e = pl_colour(w, w, list);
