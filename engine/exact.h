@@ -9,7 +9,8 @@
 // span is replaced by the straight pixel edges it stood for. Regions too small for a curve are
 // written last, as their pixel outlines. A region's path encloses the
 // regions inside it, and those are traced later, so drawn in order the paths
-// give every pixel centre its own colour: no pixel is left uncovered.
+// give every pixel centre its own colour: no pixel is left uncovered, but
+// those of a transparent region, which are cut from every path round them.
 //
 // The list's box is always the picture itself, (0, 0)-(width, height)
 // pixels, so a writer that maps the box maps the picture.
