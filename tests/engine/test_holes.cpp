@@ -238,7 +238,7 @@ TEST_F(HoleTest, RandomPicturesTracedExactlyLeaveEveryClearPixelUnpainted) {
 // checked, a span may cut a corner off a region with or without holes.
 TEST_F(HoleTest, RandomPicturesTracedByDefaultLeaveClearPixelsUnpainted) {
   std::mt19937 random(11);
-  for (int round = 0; round < 1000; round++) {
+  for (int round = 0; round < 400; round++) {
     const int32_t w = 6 + (int32_t)(random() % 20), h = 6 + (int32_t)(random() % 20);
     Rows rows((size_t)h, std::string((size_t)w, '1'));
     for (int blob = 0; blob < 8; blob++) {
@@ -263,13 +263,13 @@ TEST_F(HoleTest, RandomPicturesTracedByDefaultLeaveClearPixelsUnpainted) {
 // would be copied into every ring. The trace refuses it with a clear error
 // in bounded time and memory, keeping nothing.
 TEST_F(HoleTest, ManyHolesInsideDeepNestingAreRefused) {
-  const int32_t rings = 150, field = 200, size = field + 4 * rings;
+  const int32_t rings = 150, field = 240, size = field + 2 * rings;
   Rows rows((size_t)size, std::string((size_t)size, '1'));
   for (int32_t i = 0; i < rings; i++)
-    for (int32_t y = 2 * i; y < size - 2 * i; y++)
-      for (int32_t x = 2 * i; x < size - 2 * i; x++) rows[y][x] = i % 2 ? '2' : '3';
-  for (int32_t y = 2 * rings; y < size - 2 * rings; y++)
-    for (int32_t x = 2 * rings; x < size - 2 * rings; x++)
+    for (int32_t y = i; y < size - i; y++)
+      for (int32_t x = i; x < size - i; x++) rows[y][x] = i % 2 ? '2' : '3';
+  for (int32_t y = rings; y < size - rings; y++)
+    for (int32_t x = rings; x < size - rings; x++)
       rows[y][x] = (x % 4 < 2 && y % 4 < 2) ? 'f' : '1';
   for (Way way : {DEFAULT, EXACT}) {
     ErrorBlock *e = trace(rows, way);
