@@ -104,7 +104,7 @@ struct AppState {
   int32_t save_choice;          // the save dialog's current choice
   bool tracing;                 // a trace is running: no other command starts
   bool vector_exact;            // the vector image came from the exact trace
-  bool vector_reduced;          // ... of a picture reduced from true colour
+  uint32_t vector_outline;      // its SVG outline (svg.h flags), by the picture it came from
   bool unsaved;                 // the vector image has not been saved since the trace
   char picture_path[MAX_PATH];  // the loaded picture's path, "" with none
   char status[128];             // what the last trace did, for the title; "" for nothing

@@ -407,10 +407,7 @@ ErrorBlock *save_vector_file(const char *path, int32_t type) {
                       "Cannot save the tracing as %.150s: that is the picture being traced.", path);
   const PathList *list = app.doc.vector;
   if (type == FILETYPE_SVG)
-    return save_vector_svg(path, list, app.bitmap_width, app.bitmap_height,
-                           app.vector_exact     ? SVG_NO_OUTLINE
-                           : app.vector_reduced ? SVG_WIDE_OUTLINE
-                                                : 0,
+    return save_vector_svg(path, list, app.bitmap_width, app.bitmap_height, app.vector_outline,
                            app.vector_exact ? SVG_DECIMALS_EXACT : SVG_DECIMALS_DEFAULT);
   EmfDisplay display = screen_display();
   // Consumers break a path at the end-pixel records a metafile device would
@@ -487,7 +484,7 @@ ErrorBlock *cmd_do_zarir() {
   speckle_after(frame, &kept);
   app.tracing = false;
   app.vector_exact = exact;
-  app.vector_reduced = app.facts.reduced != 0;
+  app.vector_outline = picture_svg_outline(&app.facts, exact);
   app.unsaved = app.doc.vector != nullptr;
   uint32_t ms = GetTickCount() - progress.started_at;
   if (e)

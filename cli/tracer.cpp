@@ -254,14 +254,12 @@ bool output_allowed(Run *run, int i, const char *path) {
 }
 
 // The result in memory, in the format asked for; *bytes is empty on entry
-// and belongs to the caller. reduced: the picture was reduced from true
-// colour, so its SVG outlines are the wide ones that cover the slivers the
-// default trace leaves between small regions.
-ErrorBlock *record_output(const Options &o, const TracerDocument &doc, bool reduced,
+// and belongs to the caller; facts say which outline the SVG takes.
+ErrorBlock *record_output(const Options &o, const TracerDocument &doc, const PictureFacts &facts,
                           OutBuffer *bytes) {
   const BitmapFrame &frame = doc.bitmap->image.frame;
   if (o.format == FORMAT_SVG) {
-    uint32_t flags = o.exact ? SVG_NO_OUTLINE : reduced ? SVG_WIDE_OUTLINE : 0;
+    uint32_t flags = picture_svg_outline(&facts, o.exact);
     return svg_record(bytes, doc.vector, frame.width, frame.height, flags,
                       o.exact ? SVG_DECIMALS_EXACT : o.decimals);
   }
@@ -360,7 +358,7 @@ bool trace_one(Run *run, int i) {
     if (!ok) fprintf(err, "zarir-trace: %s: cannot write the path list\n", input);
   } else {
     OutBuffer bytes = {};
-    e = record_output(o, doc, facts.reduced != 0, &bytes);
+    e = record_output(o, doc, facts, &bytes);
     if (!e && !path) {
       if (fwrite(bytes.bytes, 1, (size_t)bytes.used, out) != (size_t)bytes.used)
         fprintf(err, "zarir-trace: %s: cannot write to standard output\n", input);

@@ -8,7 +8,12 @@ const int32_t STEP_DY[8] = {1, 1, 1, 0, -1, -1, -1, 0};
 
 }  // namespace
 
-ErrorBlock *follow_boundary(TraceWork *work, int32_t x, int32_t y, int32_t k) {
+namespace {
+
+// The walk; with marks, each pixel whose right neighbour a sweep looked at
+// and found outside the region gets its outer_right bit.
+template <bool marks>
+ErrorBlock *follow(TraceWork *work, int32_t x, int32_t y, int32_t k) {
   const int32_t start_x = x;
   const int32_t start_y = y;
   const int32_t ux = work->units_x;
@@ -30,6 +35,11 @@ ErrorBlock *follow_boundary(TraceWork *work, int32_t x, int32_t y, int32_t k) {
         break;
       }
     }
+    // The sweep looked at directions sweep to i - 1; right is direction 3.
+    if (marks && ((3 - sweep) & 7) < i - sweep) {
+      int64_t b = (int64_t)y * view.width + x;
+      work->outer_right[b >> 3] = (uint8_t)(work->outer_right[b >> 3] | (1 << (b & 7)));
+    }
     x += dx;
     y += dy;
     ErrorBlock *e = outline_add(work, x * ux, y * uy);
@@ -39,4 +49,10 @@ ErrorBlock *follow_boundary(TraceWork *work, int32_t x, int32_t y, int32_t k) {
     sweep = (i + 5) & 7;
     if (x == start_x && y == start_y) return nullptr;
   }
+}
+
+}  // namespace
+
+ErrorBlock *follow_boundary(TraceWork *work, int32_t x, int32_t y, int32_t k) {
+  return work->outer_right ? follow<true>(work, x, y, k) : follow<false>(work, x, y, k);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/holes.h"
 #include "services/memblock.h"
 
 namespace {
@@ -177,6 +178,13 @@ struct ExactWork {
   int64_t moved_count;
   SampleWork samples;
   PathList fitted;  // scratch: one region's fitted path (a part: its words are owned)
+  // With transparent entries only: the holes, a transparent region's
+  // outline (a part), and one bit per pixel as label, set where the pixel's
+  // right edge is on its region's outer outline (so the pixel to its right
+  // lies outside it).
+  HoleWork holes;
+  PathList hole;
+  uint8_t *outer_right;  // owned MemBlock, or null
 };
 
 int32_t pixel_index(const ExactWork *w, int32_t x, int32_t y) {
@@ -267,6 +275,11 @@ ErrorBlock *follow_edges(ExactWork *w, int32_t r) {
       d = (d + 1) & 3;
     else if (left)
       d = (d + 3) & 3;
+    if (d == 1 && w->outer_right) {
+      // Down the edge at x, the region on its west: pixel (x - 1, y - 1).
+      int64_t b = (int64_t)(y - 1) * w->width + x - 1;
+      w->outer_right[b >> 3] = (uint8_t)(w->outer_right[b >> 3] | (1 << (b & 7)));
+    }
     x += DX[d];
     y += DY[d];
     e = push_outline(w, x, y);
@@ -410,25 +423,70 @@ ErrorBlock *put_region(ExactWork *w, int32_t r, const ColourWordTable *colours,
   return e;
 }
 
+// Numbers region r for the holes from the region left of its first pixel;
+// a transparent region is walked, fitted as any other, and cut from the
+// paths around it.
+ErrorBlock *note_region(ExactWork *w, int32_t r, const TraceSettings *settings, bool small,
+                        bool transparent) {
+  const int32_t first = w->regions[r].first;
+  int32_t left = -1;
+  bool inside = false;
+  if (first % w->width > 0) {
+    // Walked already unless small, and a small region has no hole.
+    left = w->label[first - 1];
+    inside = w->regions[left].pixels >= EXACT_SMALL_REGION_PX &&
+             !((w->outer_right[(first - 1) >> 3] >> ((first - 1) & 7)) & 1);
+  }
+  int32_t number = 0;
+  ErrorBlock *e = hole_add_region(&w->holes, left, inside, !small && !transparent, &number);
+  if (e || !transparent) return e;
+  if ((e = follow_edges(w, r))) return e;
+  if (w->outline_count > INT32_MAX) return error_raise(ERR_MEMORY);
+  pl_part_empty(&w->hole);
+  if (small) {
+    e = pl_move(w->outline[0].x, w->outline[0].y, &w->hole);
+    if (!e) e = put_edges(w->outline, 0, w->outline_count - 1, &w->hole);
+  } else {
+    e = put_fitted(w, settings->error_setting, &w->hole);
+  }
+  if (!e) e = hole_cut(&w->holes, number, &w->hole, 0);
+  return e;
+}
+
 ErrorBlock *exact_regions(ExactWork *w, const TraceJob *job, int32_t *cancelled) {
   ErrorBlock *e = label_regions(w);
   if (!e) e = pl_part_start(&w->fitted);
   if (e) return e;
+  hole_work_start(&w->holes, job->frame);
+  if (w->holes.active) {
+    const int64_t pixels = (int64_t)w->width * w->height;
+    e = memblock_alloc(&w->outer_right, ((pixels + 7) / 8 + 3) & ~(int64_t)3);
+    if (!e) e = pl_part_start(&w->hole);
+    if (e) return e;
+  }
   const TraceCallbacks *cb = job->settings->callbacks;
   // Fitted regions in scan order (an enclosing region always comes before
-  // what it encloses), then the small ones, which enclose nothing.
-  for (int pass = 0; pass < 2; pass++) {
+  // what it encloses), then the small ones, which enclose nothing. The
+  // transparent ones, small or not, are numbered and cut in the first pass.
+  bool stopped = false;
+  for (int pass = 0; pass < 2 && !stopped; pass++) {
     for (int32_t r = 0; r < w->region_count; r++) {
       bool small = w->regions[r].pixels < EXACT_SMALL_REGION_PX;
-      if (small != (pass == 1)) continue;
+      bool transparent = w->holes.active && hole_transparent(&w->holes, w->regions[r].colour);
+      if (pass == 0 && w->holes.active &&
+          (e = note_region(w, r, job->settings, small, transparent)))
+        return e;
+      if (small != (pass == 1) || transparent) continue;
       if ((e = put_region(w, r, job->colours, job->settings, job->list))) return e;
       if (cb && cb->cancel_requested && cb->cancel_requested(cb->user)) {
         *cancelled = 1;
-        return nullptr;
+        stopped = true;
+        break;
       }
     }
   }
-  return nullptr;
+  // A cancelled trace keeps its paths whole, holes and all.
+  return hole_apply(&w->holes, job->list);
 }
 
 ErrorBlock *exact_scan(const TraceJob *job, int32_t *cancelled) {
@@ -448,6 +506,9 @@ ErrorBlock *exact_scan(const TraceJob *job, int32_t *cancelled) {
   memblock_free(&work.moved);
   sample_work_free(&work.samples);
   pl_part_free(&work.fitted);
+  pl_part_free(&work.hole);
+  hole_work_free(&work.holes);
+  memblock_free(&work.outer_right);
   return e;
 }
 
@@ -466,6 +527,7 @@ ErrorBlock *exact_sample_centres(const PathList *list, int32_t width, int32_t he
   ErrorBlock *e = nullptr;
   int32_t colour = 0;
   DPoint current = {0, 0};
+  DPoint figure = {0, 0};  // the first point of the figure being read
   PlCursor cursor = {list, 0};
   const int32_t *a = nullptr;
   // Room for more points at the end of the polygon.
@@ -482,6 +544,16 @@ ErrorBlock *exact_sample_centres(const PathList *list, int32_t width, int32_t he
         count = 0;
         break;
       case PL_MOVE:
+        // A later figure (a hole): close the one before and go back to the
+        // path's first point, so the way to the new figure and back is
+        // wound once each way and adds nothing.
+        if (count > 0 && !(e = room(2))) {
+          poly[count++] = figure;
+          poly[count++] = poly[0];
+        }
+        figure = current = DPoint{(double)a[0], (double)a[1]};
+        if (!e && !(e = room(1))) poly[count++] = current;
+        break;
       case PL_LINE:
         current = DPoint{(double)a[0], (double)a[1]};
         if (!(e = room(1))) poly[count++] = current;
@@ -498,6 +570,8 @@ ErrorBlock *exact_sample_centres(const PathList *list, int32_t width, int32_t he
         break;
       }
       case PL_PATH_FILL: {
+        if (count > 0 && !(e = room(1))) poly[count++] = figure;
+        if (e) break;
         bool stopped = false;
         const int32_t word = colour;
         e = samples_inside(

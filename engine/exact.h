@@ -9,7 +9,8 @@
 // span is replaced by the straight pixel edges it stood for. Regions too small for a curve are
 // written last, as their pixel outlines. A region's path encloses the
 // regions inside it, and those are traced later, so drawn in order the paths
-// give every pixel centre its own colour: no pixel is left uncovered.
+// give every pixel centre its own colour: no pixel is left uncovered, but
+// those of a transparent region, which are cut from every path round them.
 //
 // The list's box is always the picture itself, (0, 0)-(width, height)
 // pixels, so a writer that maps the box maps the picture.
@@ -35,14 +36,16 @@ enum {
 };
 
 // Traces doc->bitmap into a fresh doc->vector through the same driver as
-// trace_bitmap, with the same errors, callbacks and cancelling; the default
-// trace is untouched. It works at 256 units per pixel, the scale every load
+// trace_bitmap, with the same errors, callbacks and cancelling, and the
+// same holes for transparent regions (small ones too, as pixel edges); the
+// default trace is untouched. It works at 256 units per pixel, the scale every load
 // sets, and on one thread. A picture of 2^31 - 1 pixels or more is refused
 // with error 2: its pixels are numbered in 32 bits.
 ErrorBlock *exact_trace(TracerDocument *doc, const TraceSettings *settings, int32_t *cancelled);
 
-// Draws the list at pixel centres the way a renderer fills it (each path
-// with the non-zero rule, later paths over earlier ones) and stores in
+// Draws the list at pixel centres the way a renderer fills it (each path,
+// all its figures, with the non-zero rule, later paths over earlier ones)
+// and stores in
 // words[x + row * width] (row 0 at the top) the colour word of the last path
 // covering the pixel's centre, or -1 where none does. words holds width x
 // height entries. Error 2 for memory.

@@ -19,6 +19,10 @@ enum {
   PL_PATH_FILL = 6,   // close the figure, outline and fill it
 };
 
+// A path is filled by the non-zero rule. A PL_MOVE after a path's first
+// figure begins a further figure of the same path: a hole, run the other way
+// round from the outer one (engine/holes.h).
+
 enum {
   PL_START_WORDS = 512,  // capacity after pl_start, and the growth step
 };

@@ -37,6 +37,12 @@ ErrorBlock *merge(BitmapFrame *frame, int32_t min_pixels, bool by_colour) {
   const int64_t pixels = (int64_t)width * height;
   if (pixels == 0) return nullptr;
   if (pixels >= INT32_MAX / 4) return error_raise(ERR_MEMORY);
+  // Palette entries less than half opaque, which the trace leaves clear.
+  bool transparent[256] = {};
+  if (frame->flags & FRAME_FLAG_ALPHA) {
+    for (int32_t i = 0; i < frame->palette_count && i < 256; i++)
+      transparent[i] = ((uint32_t)frame->palette[i] >> 24) < 128;
+  }
   // Per pixel (index x + row * width): its region; per region: first pixel
   // of its member list, sizes, colour, the union-find parent; then the pixel
   // list by region and the member chain.
@@ -122,17 +128,30 @@ ErrorBlock *merge(BitmapFrame *frame, int32_t min_pixels, bool by_colour) {
       }
       int32_t best = -1;
       int64_t best_distance = 0;
+      bool best_clear = false;
+      const bool clear = transparent[colour[r] & 255];
       for (int32_t t = 0; t < touched_count; t++) {
         int32_t q = touched[t];
-        int64_t d = by_colour ? colour_distance(frame->palette[colour[r] & 255],
-                                                frame->palette[colour[q] & 255])
-                              : 0;
-        if (best < 0 || d < best_distance ||
-            (d == best_distance &&
-             (border[q] > border[best] || (border[q] == border[best] && q < best)))) {
-          best = q;
-          best_distance = d;
+        // An opaque speck joins an opaque neighbour when it has one, so the
+        // anti-aliased rim of a shape on a transparent ground stays part of
+        // the shape; only a speck wholly in the clear goes clear. A
+        // transparent speck's own colour means nothing: the longest border.
+        const bool q_clear = transparent[colour[q] & 255];
+        int64_t d = by_colour && !clear ? colour_distance(frame->palette[colour[r] & 255],
+                                                          frame->palette[colour[q] & 255])
+                                        : 0;
+        if (best >= 0) {
+          if (!clear && q_clear != best_clear) {
+            if (q_clear) continue;
+          } else if (d > best_distance ||
+                     (d == best_distance &&
+                      (border[q] < border[best] || (border[q] == border[best] && q > best)))) {
+            continue;
+          }
         }
+        best = q;
+        best_distance = d;
+        best_clear = q_clear;
       }
       for (int32_t t = 0; t < touched_count; t++) border[touched[t]] = 0;
       if (best < 0) continue;

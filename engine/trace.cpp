@@ -2,11 +2,13 @@
 
 #include "engine/boundary.h"
 #include "engine/fitpool.h"
+#include "engine/holes.h"
 #include "services/memblock.h"
 
 const ErrorTableRow trace_error_rows[] = {
     {ERR_TOO_MANY_COLOURS, "{EBADBITS}"},
     {ERR_NO_IMAGE, "{ENOIMAGE}"},
+    {ERR_TOO_MANY_HOLES, "{EHOLES}"},
     {0, nullptr},
 };
 
@@ -35,10 +37,38 @@ void trace_bitmap_loaded(TracerDocument *doc) {
 
 namespace {
 
+// What the scan keeps of a picture's transparent regions: the holes, and
+// the part a transparent region's outline is fitted into, on this thread.
+struct Transparency {
+  HoleWork holes;
+  PathList fitted;  // a part, started only when holes.active
+};
+
+// Numbers the region just walked from (x, y) for the holes, and has its
+// fill write that number; a transparent one is fitted and cut from the
+// paths around it. with_path says whether it gets a path of its own.
+ErrorBlock *note_region(TraceWork *work, Transparency *t, int32_t x, int32_t y, bool with_path,
+                        bool transparent, double error_setting) {
+  int32_t left = -1;
+  bool inside = false;
+  if (x > 0) {
+    // Claimed before this region was found: it comes earlier in scan order.
+    int64_t b = (int64_t)y * work->width + x - 1;
+    left = work->region_of[b];
+    inside = !((work->outer_right[b >> 3] >> (b & 7)) & 1);
+  }
+  ErrorBlock *e = hole_add_region(&t->holes, left, inside, with_path, &work->region);
+  if (e || !transparent || work->point_count <= 4) return e;
+  pl_part_empty(&t->fitted);
+  e = fit_outline(work->points, 0, work->point_count, error_setting, &t->fitted);
+  if (!e) e = hole_cut(&t->holes, work->region, &t->fitted, 0);
+  return e;
+}
+
 // The scan itself; pool, when there is one, fits the outlines on its threads.
 ErrorBlock *scan_regions(TraceWork *work, const ColourWordTable *colours,
                          const TraceSettings *settings, PathList *list, FitPool *pool,
-                         int32_t *cancelled) {
+                         Transparency *t, int32_t *cancelled) {
   const TraceCallbacks *cb = settings->callbacks;
   const int32_t ux = work->units_x;
   const int32_t uy = work->units_y;
@@ -59,10 +89,16 @@ ErrorBlock *scan_regions(TraceWork *work, const ColourWordTable *colours,
       if (!e) e = follow_boundary(work, x, y, k);
       if (e) return e;
       int32_t n = work->point_count;
-      if (n > 4 && pool) {
+      // A transparent region has no path: it is cut from those around it.
+      const bool transparent = t->holes.active && hole_transparent(&t->holes, k);
+      const bool with_path = n > 4 && !transparent;
+      if (t->holes.active &&
+          (e = note_region(work, t, x, y, with_path, transparent, settings->error_setting)))
+        return e;
+      if (with_path && pool) {
         // The pool copies the outline: the fill below may go on reading it.
         if ((e = fit_pool_add(pool, colours->words[k] & ~0xFF, work->points, n))) return e;
-      } else if (n > 4) {
+      } else if (with_path) {
         int32_t mark = pl_mark(list);
         int32_t w = colours->words[k] & ~0xFF;
         e = pl_colour(w, w, list);
@@ -103,8 +139,19 @@ ErrorBlock *trace_scan(TraceWork *work, const ColourWordTable *colours,
     ErrorBlock *e = fit_pool_start(&pool, settings, list);
     if (e) return e;
   }
-  ErrorBlock *e = scan_regions(work, colours, settings, list, pool, cancelled);
+  Transparency t = {};
+  hole_work_start(&t.holes, work->frame);
+  ErrorBlock *e = nullptr;
+  if (t.holes.active) {
+    e = trace_work_start_regions(work);
+    if (!e) e = pl_part_start(&t.fitted);
+  }
+  if (!e) e = scan_regions(work, colours, settings, list, pool, &t, cancelled);
+  // A cancelled trace keeps its regions whole, holes and all.
+  if (!e) e = hole_apply(&t.holes, list);
   fit_pool_free(&pool);
+  pl_part_free(&t.fitted);
+  hole_work_free(&t.holes);
   return e;
 }
 

@@ -57,7 +57,10 @@ struct TracerDocument {
 void trace_bitmap_loaded(TracerDocument *doc);
 
 // Traces doc->bitmap into a fresh doc->vector. settings may be null (error
-// setting 0.6, no callbacks); cancelled may be null.
+// setting 0.6, no callbacks); cancelled may be null. Regions of a palette
+// entry less than half opaque (FRAME_FLAG_ALPHA) get no path and are cut as
+// holes from the paths round them (engine/holes.h); a picture with too
+// many of them inside others is refused with ERR_TOO_MANY_HOLES.
 // - No bitmap: error 516; more than 8 bits per pixel: error 512. Nothing else
 //   happens, the old vector image stays.
 // - Success: doc->vector holds every region's path, PL_END and the box;

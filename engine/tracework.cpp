@@ -72,8 +72,10 @@ ErrorBlock *fill_span(const TraceWork *view, TraceWork *work, int32_t *depth, Fi
   while (region_colour(view, x, y) == k) x--;
   span.run_start = x + 1;
   ErrorBlock *e = nullptr;
+  int32_t *region_row = view->region_of ? view->region_of + (int64_t)y * view->width : nullptr;
   for (x = span.run_start; region_colour(view, x, y) == k; x++) {
     visited_set(view, x, y);
+    if (region_row) region_row[x] = view->region;
     bool outside = x < left || x > right;
     if (d & 2) {
       e = check_row(&span, depth, x, 2);
@@ -120,7 +122,16 @@ ErrorBlock *trace_work_start(TraceWork *work, const BitmapFrame *frame, int32_t 
   return nullptr;
 }
 
+ErrorBlock *trace_work_start_regions(TraceWork *work) {
+  const int64_t pixels = (int64_t)work->width * work->height;
+  ErrorBlock *e = memblock_alloc(&work->region_of, pixels * 4);
+  if (!e) e = memblock_alloc(&work->outer_right, ((pixels + 7) / 8 + 3) & ~(int64_t)3);
+  return e;
+}
+
 void trace_work_free(TraceWork *work) {
+  memblock_free(&work->outer_right);
+  memblock_free(&work->region_of);
   memblock_free(&work->fill_stack);
   memblock_free(&work->points);
   memblock_free(&work->visited);

@@ -48,12 +48,23 @@ struct TraceWork {
   // Owned: the scan-line fill's stack, kept from one fill to the next.
   FillEntry *fill_stack;
   int32_t fill_capacity;  // entries the block holds
+  // Only for a picture with transparent entries (trace_work_start_regions),
+  // else null. Owned, per pixel as visited (x + y * width): the number of
+  // the region that claimed it. Owned, one bit per pixel as visited: set
+  // where its region's outer walk passed the pixel's right side, so the
+  // pixel to its right lies outside that region's outer outline.
+  int32_t *region_of;
+  uint8_t *outer_right;
+  int32_t region;  // the number the next fill writes into region_of
 };
 
 // Allocates the visited map and then the outline points for the frame; on
 // error the work holds what was allocated (trace_work_free releases it).
 ErrorBlock *trace_work_start(TraceWork *work, const BitmapFrame *frame, int32_t units_x,
                              int32_t units_y);
+// Allocates region_of and outer_right for a started work. Error 2 for
+// memory (trace_work_free releases what was allocated).
+ErrorBlock *trace_work_start_regions(TraceWork *work);
 // Frees the work blocks; the record may then be started again.
 void trace_work_free(TraceWork *work);
 
@@ -90,7 +101,8 @@ inline ErrorBlock *outline_add(TraceWork *work, int32_t x, int32_t y) {
   return nullptr;
 }
 
-// Marks the 4-connected pixels of palette index k around (x, y) visited.
+// Marks the 4-connected pixels of palette index k around (x, y) visited,
+// and writes work->region into region_of for each when there is that map.
 // Error 2 when the fill stack cannot grow; the marks made so far stay.
 ErrorBlock *fill_region(TraceWork *work, int32_t x, int32_t y, int32_t k);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/smallregions.h"
+#include "formats/svg.h"
 #include "services/memblock.h"
 
 ErrorBlock *picture_reduce(const BitmapImage *as_read, int32_t colours, BitmapImage **traced,
@@ -88,4 +89,9 @@ void picture_traced_text(const PictureFacts *facts, char *text, int32_t size) {
            : facts->colours_asked == QUANTISE_AUTOMATIC ? ", chosen to keep the picture close"
                                                         : ", as asked",
            r.transparent ? ", and transparent" : "");
+}
+
+uint32_t picture_svg_outline(const PictureFacts *facts, int32_t exact) {
+  if (exact) return SVG_NO_OUTLINE;
+  return facts->reduced && !facts->reduction.transparent ? SVG_WIDE_OUTLINE : 0;
 }

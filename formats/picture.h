@@ -68,6 +68,13 @@ int32_t picture_speckle_px(int32_t setting, int32_t reduced);
 // Error 2 for memory, the frame then unchanged.
 ErrorBlock *picture_merge_specks(BitmapFrame *traced, int32_t setting, int32_t reduced);
 
+// The SVG outline a tracing of this picture takes (svg.h flags): none for
+// the exact trace; the wide one for a picture reduced from true colour,
+// covering the slivers the default trace leaves between its small regions,
+// unless it has transparent areas, into which the wide outline would paint
+// a pixel; else the usual one.
+uint32_t picture_svg_outline(const PictureFacts *facts, int32_t exact);
+
 // The picture's colours for people, from what the file's header says and
 // the frame it is read into (its fields only: a frame from
 // image_read_header_as_given will do): those its depth allows, "32

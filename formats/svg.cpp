@@ -209,6 +209,9 @@ ErrorBlock *svg_record(OutBuffer *buffer, const PathList *list, int32_t width, i
         break;
       }
       case PL_MOVE:
+        // A later figure of the path is a hole: the one before it is
+        // closed first, so its outline has no gap at its start.
+        if (open && d.command != 0) outbuf_put_text(&out, "z");
         if (open) path_move(&d, a[0], a[1]);
         break;
       case PL_LINE:

@@ -420,8 +420,9 @@ TEST(Cli, TrueColourPicturesAreReducedToTheColoursAsked) {
 }
 
 // The SVG outline: a picture reduced from true colour gets the wide one
-// that covers the slivers between its small regions, a palette picture the
-// one-pixel hairline, the exact trace none.
+// that covers the slivers between its small regions, unless it has
+// transparent areas (the wide one would paint into them); a palette picture
+// the one-pixel hairline, the exact trace none.
 TEST(Cli, SvgOutlineFollowsThePicture) {
   struct Row {
     std::vector<std::string> options;
@@ -430,7 +431,7 @@ TEST(Cli, SvgOutlineFollowsThePicture) {
   };
   const Row rows[] = {
       {{}, bmpsuite("g/rgb24.bmp"), "<style>path{stroke-width:2}</style>"},
-      {{}, bmpsuite("q/rgba32-1.bmp"), "<style>path{stroke-width:2}</style>"},
+      {{}, bmpsuite("q/rgba32-1.bmp"), "<style>path{vector-effect:non-scaling-stroke}</style>"},
       {{"--colours", "5"}, bmpsuite("g/rgb24.bmp"), "<style>path{stroke-width:2}</style>"},
       {{}, image("rose-256.bmp"), "<style>path{vector-effect:non-scaling-stroke}</style>"},
       {{"--exact"}, bmpsuite("g/rgb24.bmp"), nullptr},
@@ -462,6 +463,57 @@ TEST(Cli, PicturesWithAlphaAreTraced) {
   r = run({"--format", "pathlist", bmpsuite("q/rgba32-1.bmp")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_GE(dump_colours(r.out).size(), 2u);
+}
+
+// The path-list dump's paths: for each, its colour line and its figures
+// (PL_MOVE entries).
+struct DumpPath {
+  std::string colour;
+  int figures;
+};
+std::vector<DumpPath> dump_paths(const std::string &dump) {
+  std::vector<DumpPath> paths;
+  std::string colour;
+  std::istringstream lines(dump);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("COLOUR ", 0) == 0) colour = line;
+    if (line == "PATH_START") paths.push_back(DumpPath{colour, 0});
+    if (line.rfind("MOVE ", 0) == 0 && !paths.empty()) paths.back().figures++;
+  }
+  return paths;
+}
+
+// A ring round a transparent centre, from a PNG with tRNS, a GIF with a
+// transparent index and a 32-bit BMP with an alpha mask, by either trace:
+// two paths (the ground and the ring), each with the centre cut out as a
+// second figure, and none in the centre's colour (0x40C050, alpha 0).
+TEST(Cli, ATransparentCentreIsCutFromTheRingAndTheGround) {
+  for (const char *name : {"ring-pal8.png", "ring-interlaced.gif", "ring-alpha.bmp"}) {
+    for (const std::vector<std::string> &mode :
+         {std::vector<std::string>{"--threads", "2"}, std::vector<std::string>{"--exact"}}) {
+      SCOPED_TRACE(std::string(name) + " " + mode[0]);
+      // The BMP is reduced from true colour, which merges regions of
+      // fewer than 32 pixels by default: the 13-pixel centre too.
+      std::vector<std::string> args = {"--format", "pathlist", "--filter-speckle", "0"};
+      args.insert(args.end(), mode.begin(), mode.end());
+      args.push_back(decode_fixture(name));
+      CliRun r = run(args);
+      ASSERT_EQ(r.status, 0) << r.err;
+      std::vector<DumpPath> paths = dump_paths(r.out);
+      ASSERT_EQ(paths.size(), 2u) << r.out;
+      for (const DumpPath &p : paths) {
+        EXPECT_EQ(p.figures, 2) << p.colour << "\n" << r.out;
+        EXPECT_NE(p.colour, "COLOUR " + std::to_string((int32_t)0x50C04000) + " " +
+                                std::to_string((int32_t)0x50C04000));
+      }
+    }
+  }
+  // Without the alpha the centre is a third path, of one figure.
+  CliRun r = run({"--format", "pathlist", decode_fixture("ring-opaque-pal8.png")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<DumpPath> paths = dump_paths(r.out);
+  ASSERT_EQ(paths.size(), 3u) << r.out;
+  for (const DumpPath &p : paths) EXPECT_EQ(p.figures, 1) << r.out;
 }
 
 // The longest run of digits after a decimal point in the text.

@@ -387,6 +387,35 @@ TEST(SvgPrecision, StepsGoBetweenRoundedPoints) {
   pl_discard(&list);
 }
 
+// A path's later figure is a hole: the figure before it is closed first,
+// so its outline has no gap where it began, and the hole is a new
+// absolute move.
+TEST(SvgHoles, EachFigureOfAPathIsClosedBeforeTheNext) {
+  PathList *list = nullptr;
+  ASSERT_EQ(pl_start(&list), nullptr);
+  pl_colour(0x0000FF00, 0, list);
+  pl_path_start(list);
+  pl_move(0, 0, list);
+  pl_line(0, 1024, list);
+  pl_line(1024, 1024, list);
+  pl_line(1024, 0, list);
+  pl_line(0, 0, list);
+  pl_move(256, 256, list);
+  pl_line(768, 256, list);
+  pl_line(768, 768, list);
+  pl_line(256, 256, list);
+  pl_path_fill(list);
+  pl_end(list);
+  OutBuffer out = {};
+  ASSERT_EQ(svg_record(&out, list, 4, 4, SVG_NO_OUTLINE, 0), nullptr);
+  std::string text((const char *)out.bytes, (size_t)out.used);
+  EXPECT_NE(text.find("<path fill=\"#f00\" d=\"M0 4v-4h4v4h-4zM1 3h2v-2l-2 2z\"/>"),
+            std::string::npos)
+      << text;
+  outbuf_free(&out);
+  pl_discard(&list);
+}
+
 TEST(SvgNumbers, ShortestExactDecimalOfTheUnits) {
   const struct {
     int64_t units;

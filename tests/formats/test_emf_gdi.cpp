@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/render.h"
+#include "engine/trace.h"
 #include "formats/emf.h"
 #include "graphics/gstate_win32.h"
 #include "tests/formats/files.h"
@@ -69,6 +70,19 @@ TEST(EmfAgainstGdi, SameRecordsAsAGdiMetafileDevice) {
   pl_path_start(list);
   pl_move(0, 0, list);
   pl_curve(4096, 0, 4096, 2048, 0, 2048, list);
+  pl_path_fill(list);
+  // A region with a hole: a second figure, the other way round.
+  pl_colour(0x00FFFF00, 0, list);
+  pl_path_start(list);
+  pl_move(256, 256, list);
+  pl_line(256, 1792, list);
+  pl_line(3840, 1792, list);
+  pl_line(3840, 256, list);
+  pl_line(256, 256, list);
+  pl_move(1024, 512, list);
+  pl_line(3072, 512, list);
+  pl_curve(3072, 1024, 2048, 1536, 1024, 1536, list);
+  pl_line(1024, 512, list);
   pl_path_fill(list);
   pl_end(list);
 
@@ -127,6 +141,117 @@ TEST(EmfAgainstGdi, SameRecordsAsAGdiMetafileDevice) {
     remove(gdi.c_str());
   }
   pl_discard(&list);
+}
+
+// A 32-bit top-down DIB section of w x h pixels, every pixel MARKER, and a
+// memory DC holding it.
+const uint32_t MARKER = 0x00FF00FF;
+struct Canvas {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  uint32_t *pixels = nullptr;
+  int32_t w = 0, h = 0;
+  Canvas(int32_t width, int32_t height) : w(width), h(height) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    dc = CreateCompatibleDC(nullptr);
+    if (!bitmap || !dc) return;
+    old = SelectObject(dc, bitmap);
+    pixels = (uint32_t *)bits;
+    for (int32_t i = 0; i < w * h; i++) pixels[i] = MARKER;
+  }
+  ~Canvas() {
+    if (old) SelectObject(dc, old);
+    if (dc) DeleteDC(dc);
+    if (bitmap) DeleteObject(bitmap);
+  }
+  // The pixel at the centre of picture pixel (x, row) at scale pixels each.
+  uint32_t at(int32_t x, int32_t row, int32_t scale) const {
+    GdiFlush();
+    return pixels[(row * scale + scale / 2) * w + x * scale + scale / 2] & 0xFFFFFF;
+  }
+};
+
+// A ring (index 2) round a centre of index 0, alpha 0, on a ground of index
+// 1: 12 x 10 pixels, drawn 8 times as large.
+const char *const RING[] = {"111111111111", "111222222111", "112222222211", "122200002221",
+                            "122000000221", "122000000221", "122200002221", "112222222211",
+                            "111222222111", "111111111111"};
+const int32_t RING_W = 12, RING_H = 10, SCALE = 8;
+
+TracerDocument trace_ring() {
+  TracerDocument doc = {};
+  EXPECT_EQ(bitmap_new(&doc.bitmap), nullptr);
+  BitmapImageRecord *record = bitmap_add_image(doc.bitmap);
+  record->frame_count = 1;
+  BitmapFrame *frame = &record->frame;
+  EXPECT_EQ(frame_setup(RING_W, RING_H, 8, frame), nullptr);
+  frame->palette_count = 3;
+  frame->palette[0] = 0x00FFFFFF;  // alpha 0
+  frame->palette[1] = (int32_t)0xFF2040C0u;
+  frame->palette[2] = (int32_t)0xFFC08020u;
+  frame->flags |= FRAME_FLAG_ALPHA;
+  for (int32_t r = 0; r < RING_H; r++)
+    for (int32_t x = 0; x < RING_W; x++) frame_row(frame, r)[x] = (uint8_t)(RING[r][x] - '0');
+  trace_bitmap_loaded(&doc);
+  EXPECT_EQ(trace_bitmap(&doc, nullptr, nullptr), nullptr);
+  return doc;
+}
+
+// The window's drawing (pl_render through the GDI target) and a played
+// metafile leave a transparent centre as it was, and paint the ring and
+// the ground round it.
+TEST(EmfAgainstGdi, ATransparentCentreIsLeftUnpainted) {
+  TracerDocument doc = trace_ring();
+  ASSERT_NE(doc.vector, nullptr);
+  const int32_t w = RING_W * SCALE, h = RING_H * SCALE;
+  std::string path = testing::TempDir() + "zarir-hole.emf";
+  const EmfDisplay display = {1280, 1024, 338, 270, 96, 96};
+  ASSERT_EQ(save_vector_emf(path.c_str(), doc.vector, w, h, &display, 0), nullptr);
+  for (bool played : {false, true}) {
+    SCOPED_TRACE(played ? "metafile played" : "window's drawing");
+    Canvas canvas(w, h);
+    ASSERT_NE(canvas.pixels, nullptr);
+    if (played) {
+      HENHMETAFILE metafile = GetEnhMetaFileA(path.c_str());
+      ASSERT_NE(metafile, nullptr);
+      RECT all = {0, 0, w, h};
+      EXPECT_TRUE(PlayEnhMetaFile(canvas.dc, metafile, &all));
+      DeleteEnhMetaFile(metafile);
+    } else {
+      GraphicsState *state = nullptr;
+      ASSERT_EQ(gstate_new(&state), nullptr);
+      gstate_init(state);
+      state->unit_y = -180;
+      state->dpi_x = state->dpi_y = 180;
+      state->hdc = canvas.dc;
+      gstate_target_gdi(state);
+      gstate_set_current(state);
+      pl_render(state, 0, h, w, -h, doc.vector, 0);
+      gstate_clear_current(state);
+      gstate_restore(state);
+      gstate_free(state);
+    }
+    // The trace's outlines run through the pixels' lower-left corners, so
+    // the painted picture lies half a pixel down and left: look one pixel
+    // inside each area.
+    for (int32_t row : {4, 5})
+      for (int32_t x : {4, 5, 6})
+        EXPECT_EQ(canvas.at(x, row, SCALE), MARKER) << "centre " << x << ", " << row;
+    EXPECT_EQ(canvas.at(5, 2, SCALE), 0xC08020u) << "ring";
+    EXPECT_EQ(canvas.at(6, 8, SCALE), 0xC08020u) << "ring";
+    EXPECT_EQ(canvas.at(1, 1, SCALE), 0x2040C0u) << "ground";
+  }
+  remove(path.c_str());
+  pl_discard(&doc.vector);
+  bitmap_free(&doc.bitmap);
 }
 
 }  // namespace
