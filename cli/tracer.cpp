@@ -75,11 +75,6 @@ enum Format { FORMAT_EMF, FORMAT_SVG, FORMAT_PATHLIST };
 // that no count near it can overflow.
 const int32_t SPECKLE_MAX_PX = 1000000;
 
-// The speckle size for a picture reduced from true colour when no
-// --filter-speckle is given: its specks join the neighbour nearest in colour
-// (measured: docs/truecolour.md).
-const int32_t TRUECOLOUR_SPECKLE_PX = 32;
-
 struct Options {
   Format format = FORMAT_EMF;
   bool format_given = false;
@@ -94,7 +89,7 @@ struct Options {
   int32_t threads = 0;  // 0: one per processor
   bool exact = false;
   int32_t speckle_px = 0;
-  bool speckle_given = false;  // else a reduced picture takes TRUECOLOUR_SPECKLE_PX
+  bool speckle_given = false;  // else a reduced picture takes QUANTISE_SPECKLE_PX
   int32_t colours = QUANTISE_AUTOMATIC;
   int32_t decimals = SVG_DECIMALS_DEFAULT;
   EmfDisplay display = emf_model_display;
@@ -195,24 +190,6 @@ void print_info(FILE *out, const char *file, const ImageFacts &facts, const Bitm
     fprintf(out, "  Colours:          %d\n", 1 << depth);
   else
     fprintf(out, "  Colours:          %s\n", f.bits == 16 ? "32 thousand" : "16 million");
-}
-
-// Reduces a picture the trace cannot read as it is (more than 8 bits per
-// pixel, or a palette with partly transparent entries) to an 8-bit palette
-// frame in place. *reduced says whether it was; on an error the picture is
-// unchanged.
-ErrorBlock *reduce_colours(BitmapImage *image, int32_t colours, QuantiseResult *result,
-                           bool *reduced) {
-  BitmapFrame *frame = &image->image.frame;
-  *reduced = false;
-  if (!quantise_needed(frame)) return nullptr;
-  BitmapFrame small = {};
-  ErrorBlock *e = quantise_frame(frame, colours, &small, result);
-  if (e) return e;
-  memblock_free(&frame->pixels);
-  *frame = small;
-  *reduced = true;
-  return nullptr;
 }
 
 // Reads any picture the program knows, by the name exactly as given, into
@@ -342,7 +319,7 @@ bool trace_one(Run *run, int i) {
   }
   QuantiseResult reduction = {};
   bool reduced = false;
-  e = reduce_colours(doc.bitmap, o.colours, &reduction, &reduced);
+  e = quantise_image(doc.bitmap, o.colours, &reduction, &reduced);
   if (e) {
     report(err, input, e);
     bitmap_free(&doc.bitmap);
@@ -350,7 +327,7 @@ bool trace_one(Run *run, int i) {
   }
 
   uint32_t t1 = sys_tick_ms();
-  int32_t speckle_px = o.speckle_given || !reduced ? o.speckle_px : TRUECOLOUR_SPECKLE_PX;
+  int32_t speckle_px = o.speckle_given || !reduced ? o.speckle_px : QUANTISE_SPECKLE_PX;
   e = reduced ? speckle_merge_nearest(&doc.bitmap->image.frame, speckle_px)
               : speckle_merge(&doc.bitmap->image.frame, speckle_px);
   if (e) {

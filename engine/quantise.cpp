@@ -751,3 +751,17 @@ ErrorBlock *quantise_frame(const BitmapFrame *source, int32_t colours, BitmapFra
   if (!e && result) *result = done;
   return e;
 }
+
+ErrorBlock *quantise_image(BitmapImage *image, int32_t colours, QuantiseResult *result,
+                           bool *reduced) {
+  BitmapFrame *frame = &image->image.frame;
+  *reduced = false;
+  if (!quantise_needed(frame)) return nullptr;
+  BitmapFrame small = {};
+  ErrorBlock *e = quantise_frame(frame, colours, &small, result);
+  if (e) return e;
+  memblock_free(&frame->pixels);
+  *frame = small;
+  *reduced = true;
+  return nullptr;
+}

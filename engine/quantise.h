@@ -51,4 +51,15 @@ bool quantise_needed(const BitmapFrame *frame);
 ErrorBlock *quantise_frame(const BitmapFrame *source, int32_t colours, BitmapFrame *reduced,
                            QuantiseResult *result);
 
+// Reduces the picture's frame in place when quantise_needed says the trace
+// cannot read it as it is, as the programs do before a trace. *reduced says
+// whether it was; on an error the picture is unchanged.
+ErrorBlock *quantise_image(BitmapImage *image, int32_t colours, QuantiseResult *result,
+                           bool *reduced);
+
+// The speckle size (speckle_merge_nearest) for a picture reduced from true
+// colour when none is asked for: its specks join the neighbour nearest in
+// colour (measured: docs/truecolour.md).
+const int32_t QUANTISE_SPECKLE_PX = 32;
+
 #endif

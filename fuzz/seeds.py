@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Writes small seed inputs for a fuzz target into a folder: odd pictures
+for the readers and the trace (one pixel, one row, one column, thin
+stripes, many colours, transparency), and small well-formed files for the
+text readers. Made at run time, so no corpus is kept in the repository.
+    fuzz/seeds.py TARGET FOLDER"""
+import os
+import struct
+import sys
+import zlib
+
+
+def bmp(width, height, bits, rows, palette=None, alpha=False):
+    """A bottom-up BMP of rows (a list of lists of ints: palette indices, or
+    0xAARRGGBB words at 32 bits, 0xRRGGBB at 24), top row first."""
+    stride = (width * bits + 31) // 32 * 4
+    data = b""
+    for row in reversed(rows):
+        if bits == 32:
+            raw = b"".join(struct.pack("<I", v) for v in row)
+        elif bits == 24:
+            raw = b"".join(struct.pack("<I", v)[:3] for v in row)
+        else:
+            acc = 0
+            for v in row:
+                acc = acc << bits | v
+            pad = (8 - width * bits % 8) % 8
+            acc <<= pad
+            raw = acc.to_bytes((width * bits + 7) // 8, "big")
+        data += raw + b"\0" * (stride - len(raw))
+    palette = palette or []
+    table = b"".join(struct.pack("<I", c) for c in palette)
+    if alpha:  # a 108-byte header with bit-field masks, alpha included
+        header = struct.pack("<IiiHHIIiiII", 108, width, height, 1, 32, 3, len(data), 2835, 2835, 0,
+                             0)
+        header += struct.pack("<IIII", 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)
+        header += b"sRGB" + b"\0" * 48
+    else:
+        header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(data), 2835, 2835,
+                             len(palette), 0)
+    offset = 14 + len(header) + len(table)
+    return b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset) + header + table + data
+
+
+def png(width, height, colour_type, rows, bit_depth=8, plte=None, trns=None):
+    """A PNG of rows: lists of sample tuples (or indices for palette)."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(
+            ">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    raw = b""
+    for row in rows:
+        raw += b"\0"
+        if colour_type == 3:
+            acc = 0
+            for v in row:
+                acc = acc << bit_depth | v
+            n = (width * bit_depth + 7) // 8
+            acc <<= n * 8 - width * bit_depth
+            raw += acc.to_bytes(n, "big")
+        else:
+            raw += bytes(s for px in row for s in px)
+    out = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, bit_depth,
+                                                           colour_type, 0, 0, 0))
+    if plte:
+        out += chunk(b"PLTE", b"".join(struct.pack(">I", c)[1:] for c in plte))
+    if trns:
+        out += chunk(b"tRNS", trns)
+    return out + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+
+
+GREYS = [0x000000, 0xFFFFFF]
+EIGHT = [0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFFFFFF]
+
+
+def pictures():
+    s = {}
+    s["one-pixel.bmp"] = bmp(1, 1, 8, [[0]], GREYS)
+    s["one-row.bmp"] = bmp(64, 1, 4, [[x % 8 for x in range(64)]], EIGHT)
+    s["one-column.bmp"] = bmp(1, 64, 1, [[y // 3 % 2] for y in range(64)], GREYS)
+    s["stripes.bmp"] = bmp(32, 32, 1, [[x % 2 for x in range(32)] for _ in range(32)], GREYS)
+    s["diagonal.bmp"] = bmp(24, 24, 4, [[(x == y) + 2 * (x + y == 23) for x in range(24)]
+                                        for y in range(24)], EIGHT)
+    s["checker.bmp"] = bmp(16, 16, 8, [[(x + y) % 2 * 3 for x in range(16)] for y in range(16)],
+                           EIGHT)
+    s["rings.bmp"] = bmp(31, 31, 8, [[max(abs(x - 15), abs(y - 15)) % 4 for x in range(31)]
+                                     for y in range(31)], EIGHT)
+    s["many-colours.bmp"] = bmp(16, 16, 24, [[(x * 16) << 16 | (y * 16) << 8 | (x ^ y) * 16
+                                              for x in range(16)] for y in range(16)])
+    s["alpha.bmp"] = bmp(12, 12, 32, [[(x * 23 & 0xFF) << 24 | 0x3366CC if y > 2 else 0x00FF0000
+                                       for x in range(12)] for y in range(12)], alpha=True)
+    s["alpha.png"] = png(8, 8, 6, [[(x * 32, y * 32, 128, (x * y * 4) & 0xFF) for x in range(8)]
+                                   for y in range(8)])
+    s["pal-trns.png"] = png(10, 6, 3, [[(x + y) % 4 for x in range(10)] for y in range(6)],
+                            bit_depth=2, plte=[0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF],
+                            trns=bytes([0, 255, 100]))
+    s["grey-row.png"] = png(40, 1, 0, [[(x * 6,) for x in range(40)]])
+    return s
+
+
+def main():
+    target, folder = sys.argv[1], sys.argv[2]
+    seeds = {}
+    if target in ("fuzz_bmp", "fuzz_image", "fuzz_trace"):
+        seeds = {k: v for k, v in pictures().items()
+                 if target != "fuzz_bmp" or k.endswith(".bmp")}
+    for name, data in seeds.items():
+        with open(os.path.join(folder, "seed-" + name), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()
