@@ -25,6 +25,10 @@ else
   corpus=$(cd "$corpus" && pwd)
   seed_args=()
   log=$root/build/fuzz/logs/$target-long.log
+  # A long run keeps its own copy of the program: the build may change
+  # under it meanwhile.
+  cp "$binary" "$work/$target"
+  binary=$work/$target
 fi
 mkdir -p "$corpus" "$work/seeds" "$root/build/fuzz/findings" "$root/build/fuzz/logs"
 
@@ -37,15 +41,9 @@ case "$target" in
   fuzz_trace)
     cp "$data"/decode/ring-* "$data"/decode/png-pal4.png "$data"/decode/png-rgba8-interlaced-3x2.png \
       "$data"/decode/gif-local.gif "$work/seeds/" ;;
-  fuzz_sprites)
-    cp "$data"/sprites/* "$work/seeds/" ;;
-  fuzz_uninstall)
-    cp "$data"/uninstall/* "$work/seeds/" ;;
   fuzz_help)
-    cp "$root"/resources/tracer/*.hlp "$work/seeds/" 2>/dev/null || true
-    cp "$data"/help/* "$work/seeds/" ;;
-  fuzz_messages)
-    cp "$root"/resources/Messages.txt "$data"/messages/* "$work/seeds/" ;;
+    cp "$root"/resources/tracer/IntHelp.txt "$work/seeds/" ;;
+  fuzz_messages | fuzz_sprites | fuzz_uninstall) ;;  # fuzz/seeds.py makes them all
   *) echo "fuzz/run.sh: no target $target" >&2; exit 2 ;;
 esac
 python3 "$root/fuzz/seeds.py" "$target" "$work/seeds"

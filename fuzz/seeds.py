@@ -97,12 +97,48 @@ def pictures():
     return s
 
 
+def help_files():
+    """Help files: several controls, the window itself, escapes, tabs,
+    comments, a window named twice, a line that ends the loading."""
+    s = {}
+    s["help-plain.txt"] = (b"// comment\nBitmap,-1:Bitmap image\nSettings,1010,1031:Two controls\n"
+                           b"\tSettings , 2 :\tIndented|Mline|!two\n\nVector,254:Any control\n"
+                           b"Unknown,5:skipped\nBitmap,7:Back to the first window\n")
+    s["help-stop.txt"] = b"Settings,1,2,3\nSettings,4:never read\n"
+    s["help-long.txt"] = b"Info," + b",".join(b"%d" % i for i in range(600)) + b":" + b"x" * 900
+    s["help-escapes.txt"] = b"Quit,-1:|!|?|@|[|!|M|\nSaveAs,255:|"
+    return s
+
+
+def messages_input(text, file, capacity):
+    """The messages target's input: the text to expand (ended by a
+    backslash and another character), the file, then the capacity in the
+    last two bytes (the fuzzer reads numbers from the end)."""
+    return text.replace(b"\\", b"\\\\") + b"\\;" + file + struct.pack("<H", capacity - 1)
+
+
+def messages_files(root):
+    s = {}
+    file = b"// tokens\nA:alpha\nB:{A} and {A}\nC:{C} refers to itself\nE:\nD:{B}{B}{B}{B}\n"
+    s["messages-nested.bin"] = messages_input(b"{D} {C} {{A}} {E}{E} {A", file, 200)
+    s["messages-small.bin"] = messages_input(b"{B}", file, 6)
+    s["messages-chain.bin"] = messages_input(
+        b"{T0}", b"".join(b"T%d:{T%d}{T%d}\n" % (i, i + 1, i + 1) for i in range(70)), 1024)
+    with open(os.path.join(root, "resources", "Messages.txt"), "rb") as f:
+        s["messages-program.bin"] = messages_input(b"{EME} {ERD} {ENOE}", f.read(), 256)
+    return s
+
+
 def main():
     target, folder = sys.argv[1], sys.argv[2]
     seeds = {}
     if target in ("fuzz_bmp", "fuzz_image", "fuzz_trace"):
         seeds = {k: v for k, v in pictures().items()
                  if target != "fuzz_bmp" or k.endswith(".bmp")}
+    elif target == "fuzz_help":
+        seeds = help_files()
+    elif target == "fuzz_messages":
+        seeds = messages_files(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     for name, data in seeds.items():
         with open(os.path.join(folder, "seed-" + name), "wb") as f:
             f.write(data)
