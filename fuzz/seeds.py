@@ -97,6 +97,45 @@ def pictures():
     return s
 
 
+def sprite(name, width, height, bits, mode, palette=0, mask_bits=None):
+    """One sprite: its header, palette entries (two words each), image rows
+    and, with mask_bits, mask rows after the image."""
+    words = (width * bits + 31) // 32
+    last = (width * bits - 1) % 32
+    image = 44 + palette * 8
+    row = words * 4
+    mask = image + row * height if mask_bits else image
+    body = b"".join(struct.pack("<II", 0x10203000 * (i + 1) & 0xFFFFFF00,
+                                0x10203000 * (i + 1) & 0xFFFFFF00) for i in range(palette))
+    body += bytes((x * 7 + y) & 0xFF for y in range(height) for x in range(row))
+    if mask_bits:
+        mrow = (width * mask_bits + 31) // 32 * 4
+        body += bytes(0xF0 if (x + y) % 2 else 0xFF for y in range(height) for x in range(mrow))
+    header = struct.pack("<I12sIIIIIII", 0, name, words - 1, height - 1, 0, last, image, mask, mode)
+    data = header + body
+    return struct.pack("<I", len(data)) + data[4:]
+
+
+def sprite_file(sprites):
+    """A sprite file: count, first offset, free offset (counted as in an
+    area, 4 more than in the file), then the sprites."""
+    data = b"".join(sprites)
+    return struct.pack("<III", len(sprites), 16, 16 + len(data)) + data
+
+
+def sprite_files():
+    new = lambda kind: kind << 27 | 90 << 14 | 90 << 1 | 1  # a mode word: type and 90 dpi
+    s = {}
+    s["sprites-old-modes.spr"] = sprite_file([
+        sprite(b"four", 8, 4, 4, 12), sprite(b"eight", 16, 8, 8, 15, palette=16, mask_bits=8),
+        sprite(b"two", 5, 3, 2, 8, palette=4, mask_bits=2), sprite(b"one", 33, 2, 1, 0)])
+    s["sprites-new-modes.spr"] = sprite_file([
+        sprite(b"true", 6, 5, 32, new(6), mask_bits=1), sprite(b"rgb", 7, 3, 24, new(8)),
+        sprite(b"high", 3, 3, 16, new(5), mask_bits=1), sprite(b"pal64", 4, 4, 8, new(4), palette=64)])
+    s["sprites-empty.spr"] = sprite_file([])
+    return s
+
+
 def help_files():
     """Help files: several controls, the window itself, escapes, tabs,
     comments, a window named twice, a line that ends the loading."""
@@ -135,6 +174,8 @@ def main():
     if target in ("fuzz_bmp", "fuzz_image", "fuzz_trace"):
         seeds = {k: v for k, v in pictures().items()
                  if target != "fuzz_bmp" or k.endswith(".bmp")}
+    elif target == "fuzz_sprites":
+        seeds = sprite_files()
     elif target == "fuzz_help":
         seeds = help_files()
     elif target == "fuzz_messages":
