@@ -136,6 +136,26 @@ def sprite_files():
     return s
 
 
+def uninstall_scripts():
+    """Uninstall scripts: every command, in both letter cases, with paths
+    that are accepted and paths refused for each reason, registry operands
+    of every shape, and line ends of every kind. Written with "/" for a
+    backslash, to stay readable."""
+    lines = ["file:C:/Program Files/Zarir/zarir.exe", "dir:C:/Program Files/Zarir/docs/",
+             "dirw:C:/Program Files/Zarir", "link:C:/Users/Public/Desktop/Zarir.lnk",
+             "FILE://server/share/dir/file.txt", "Dir://server/share",
+             "key:HKCU/Software/Zarir/Settings/Error", "key:HKEY_LOCAL_MACHINE/Software/Zarir/",
+             "key:HKCU//", "key:HKCU", "dir:C:/a/../b", "file:relative/path", "file:C:name",
+             "file:C:/name. ", 'file:C:/with "quote"/and//', "file://?/C:/x",
+             "file:C:/" + "n" * 300, "unknown:line", "dirw:"]
+    script = [line.replace("/", "\\").encode() for line in lines]
+    s = {}
+    s["uninstall-unix.txt"] = b"\n".join(script) + b"\n"
+    s["uninstall-dos.txt"] = b"\r\n".join(script[:8]) + b"\r\n\x00\x1a"
+    s["uninstall-odd.txt"] = b"file:C:\\a\tb\x7f\xe9\\c\x01dir:D:\\" + b"file:C:\\x\xff"
+    return s
+
+
 def help_files():
     """Help files: several controls, the window itself, escapes, tabs,
     comments, a window named twice, a line that ends the loading."""
@@ -176,6 +196,8 @@ def main():
                  if target != "fuzz_bmp" or k.endswith(".bmp")}
     elif target == "fuzz_sprites":
         seeds = sprite_files()
+    elif target == "fuzz_uninstall":
+        seeds = uninstall_scripts()
     elif target == "fuzz_help":
         seeds = help_files()
     elif target == "fuzz_messages":
