@@ -50,10 +50,15 @@ python3 "$root/fuzz/seeds.py" "$target" "$work/seeds"
 if [ -d "$data/fuzz/$target" ]; then cp "$data/fuzz/$target"/* "$work/seeds/"; fi
 
 # One process on one core, nicer than the tests beside it; slow inputs count
-# as hangs and a single allocation of more than 1 GB is a finding too.
+# as hangs and a single allocation of more than 1 GB is a finding too. The
+# limit is in elapsed seconds: a whole trace of the largest picture the
+# trace target takes needs about 2 s of processor time under the sanitizers,
+# which on a shared, loaded machine can stretch past 10 s.
+hang=10
+[ "$target" = fuzz_trace ] && hang=30
 status=0
 (cd "$work" && nice -n 10 timeout $((seconds + 120)) "$binary" "$corpus" "$work/seeds" \
-  "${seed_args[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "${seed_args[@]}" -max_total_time="$seconds" -timeout="$hang" -rss_limit_mb=2048 \
   -malloc_limit_mb=1024 -max_len=65536 -print_final_stats=1 \
   -artifact_prefix="$root/build/fuzz/findings/$target-" 2>"$log") || status=$?
 grep -E "^#[0-9]+[[:space:]]+(INITED|DONE)" "$log" | tail -2 || true
