@@ -52,7 +52,7 @@ if [ -d "$data/fuzz/$target" ]; then cp "$data/fuzz/$target"/* "$work/seeds/"; f
 # One process on one core, nicer than the tests beside it; slow inputs count
 # as hangs and a single allocation of more than 1 GB is a finding too. The
 # limit is in elapsed seconds: a whole trace of the largest picture the
-# trace target takes needs about 2 s of processor time under the sanitizers,
+# trace target takes needs about 3 s of processor time under the sanitizers,
 # which on a shared, loaded machine can stretch past 10 s.
 hang=10
 [ "$target" = fuzz_trace ] && hang=30
