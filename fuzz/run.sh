@@ -33,17 +33,25 @@ fi
 mkdir -p "$corpus" "$work/seeds" "$root/build/fuzz/findings" "$root/build/fuzz/logs"
 
 data=$root/tests/data
+dict=
 case "$target" in
   fuzz_bmp)
+    dict=bmp
     cp "$data"/bmpsuite/{g,q,b}/*.bmp "$work/seeds/" ;;
   fuzz_image)
+    dict=pictures
     cp "$data"/decode/* "$data"/bmpsuite/g/*.bmp "$work/seeds/" ;;
   fuzz_trace)
+    dict=pictures
     cp "$data"/decode/ring-* "$data"/decode/png-pal4.png "$data"/decode/png-rgba8-interlaced-3x2.png \
       "$data"/decode/gif-local.gif "$work/seeds/" ;;
   fuzz_help)
+    dict=help
     cp "$root"/resources/tracer/IntHelp.txt "$work/seeds/" ;;
-  fuzz_messages | fuzz_sprites | fuzz_uninstall) ;;  # fuzz/seeds.py makes them all
+  # fuzz/seeds.py makes all of these.
+  fuzz_messages) dict=messages ;;
+  fuzz_sprites) dict=sprites ;;
+  fuzz_uninstall) dict=uninstall ;;
   *) echo "fuzz/run.sh: no target $target" >&2; exit 2 ;;
 esac
 python3 "$root/fuzz/seeds.py" "$target" "$work/seeds"
@@ -56,9 +64,11 @@ if [ -d "$data/fuzz/$target" ]; then cp "$data/fuzz/$target"/* "$work/seeds/"; f
 # which on a shared, loaded machine can stretch past 10 s.
 hang=10
 [ "$target" = fuzz_trace ] && hang=30
+dict_args=()
+[ -n "$dict" ] && dict_args=(-dict="$root/fuzz/$dict.dict")
 status=0
 (cd "$work" && nice -n 10 timeout $((seconds + 120)) "$binary" "$corpus" "$work/seeds" \
-  "${seed_args[@]}" -max_total_time="$seconds" -timeout="$hang" -rss_limit_mb=2048 \
+  "${seed_args[@]}" "${dict_args[@]}" -max_total_time="$seconds" -timeout="$hang" -rss_limit_mb=2048 \
   -malloc_limit_mb=1024 -max_len=65536 -print_final_stats=1 \
   -artifact_prefix="$root/build/fuzz/findings/$target-" 2>"$log") || status=$?
 grep -E "^#[0-9]+[[:space:]]+(INITED|DONE)" "$log" | tail -2 || true
