@@ -6,9 +6,12 @@
 // may fail at all, nor may the exact trace leave an opaque pixel's centre
 // in another colour (either stops the fuzzer as a crash would).
 //
-// Pictures of more than 4096 pixels are read and then left (a return of -1
-// keeps them out of the corpus): every execution stays fast, and one row of
-// 4096 pixels, one pixel, thin stripes and many colours are all small.
+// Pictures of more than 2048 pixels are read and then left (a return of -1
+// keeps them out of the corpus): one row of 2048 pixels, one pixel, thin
+// stripes and many colours are all small. Under the sanitizers the fitter's
+// time per picture grows faster than its pixels: a row of 2048 pixels in
+// runs of three takes 0.4 s of processor time here, one of 4096 took 2.2 s,
+// which a loaded machine stretched past the 30 s hang limit.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +28,7 @@
 
 namespace {
 
-const int64_t FUZZ_TRACE_PIXELS = 4096;
+const int64_t FUZZ_TRACE_PIXELS = 2048;
 
 // Stops the run with the error's text: a fault, not a refusal.
 void fail(const char *what, const ErrorBlock *e) {

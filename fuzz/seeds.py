@@ -76,9 +76,10 @@ def pictures():
     s = {}
     s["one-pixel.bmp"] = bmp(1, 1, 8, [[0]], GREYS)
     s["one-row.bmp"] = bmp(64, 1, 4, [[x % 8 for x in range(64)]], EIGHT)
-    # The longest row the trace target takes, in runs of three: once 3 s of
-    # scratch blocks shrinking and growing in the exact trace.
-    s["long-row.bmp"] = bmp(4096, 1, 1, [[x // 3 % 2 for x in range(4096)]], GREYS)
+    # The longest row the trace target takes, in runs of three: at 4096
+    # pixels once 3 s of scratch blocks shrinking and growing in the exact
+    # trace.
+    s["long-row.bmp"] = bmp(2048, 1, 1, [[x // 3 % 2 for x in range(2048)]], GREYS)
     s["one-column.bmp"] = bmp(1, 64, 1, [[y // 3 % 2] for y in range(64)], GREYS)
     s["stripes.bmp"] = bmp(32, 32, 1, [[x % 2 for x in range(32)] for _ in range(32)], GREYS)
     s["diagonal.bmp"] = bmp(24, 24, 4, [[(x == y) + 2 * (x + y == 23) for x in range(24)]
