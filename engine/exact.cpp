@@ -13,6 +13,22 @@ namespace {
 // and one that held much more than it needs now gives the rest back.
 int64_t growth_step(int64_t bytes) { return bytes > 4096 ? bytes : 4096; }
 
+// Makes a scratch block hold at least bytes, and never gives any back. The
+// scratch blocks are used again for every region, span and pass, which ask
+// for very different sizes in turn (the centre pass and the fine pass of a
+// span most of all); a block cut down at one call and grown again at the
+// next went back to the system every time (a picture of 4096 x 1 pixels in
+// runs of three: 5400 remaps, most of the 5.6 s of its exact trace). They
+// are freed with the trace's work.
+template <class T>
+ErrorBlock *reserve_scratch(T **anchor, int64_t bytes) {
+  void *block = *anchor;
+  int64_t size = 0;
+  memblock_size(&block, &size);
+  if (size >= bytes) return nullptr;
+  return memblock_reserve(anchor, bytes, growth_step(bytes));
+}
+
 struct Region {
   int32_t first;   // pixel index x + y * width (tracer y) of its first pixel in scan order
   int32_t colour;  // palette index
@@ -77,10 +93,10 @@ ErrorBlock *samples_inside(const DPoint *p, int64_t n, int32_t step, SampleWork 
   if (row_first > row_last) return nullptr;
   const int64_t rows = row_last - row_first + 1;
   const int64_t edge_bytes = n * (int64_t)sizeof(Edge);
-  ErrorBlock *e = memblock_reserve(&sw->edges, edge_bytes, growth_step(edge_bytes));
-  if (!e) e = memblock_reserve(&sw->row_head, rows * 8, growth_step(rows * 8));
-  if (!e) e = memblock_reserve(&sw->active, n * 8, growth_step(n * 8));
-  if (!e) e = memblock_reserve(&sw->crossings, n * 16, growth_step(n * 16));
+  ErrorBlock *e = reserve_scratch(&sw->edges, edge_bytes);
+  if (!e) e = reserve_scratch(&sw->row_head, rows * 8);
+  if (!e) e = reserve_scratch(&sw->active, n * 8);
+  if (!e) e = reserve_scratch(&sw->crossings, n * 16);
   if (e) return e;
 
   Edge *edges = sw->edges;
@@ -198,7 +214,7 @@ bool in_region(const ExactWork *w, int32_t x, int32_t y, int32_t r) {
 
 ErrorBlock *push_pixel(ExactWork *w, int32_t at) {
   const int64_t bytes = (w->stack_count + 1) * 4;
-  ErrorBlock *e = memblock_reserve(&w->stack, bytes, growth_step(bytes));
+  ErrorBlock *e = reserve_scratch(&w->stack, bytes);
   if (!e) w->stack[w->stack_count++] = at;
   return e;
 }
@@ -245,7 +261,7 @@ ErrorBlock *label_regions(ExactWork *w) {
 
 ErrorBlock *push_outline(ExactWork *w, int32_t x, int32_t y) {
   const int64_t bytes = (w->outline_count + 1) * (int64_t)sizeof(OutlinePoint);
-  ErrorBlock *e = memblock_reserve(&w->outline, bytes, growth_step(bytes));
+  ErrorBlock *e = reserve_scratch(&w->outline, bytes);
   if (!e) w->outline[w->outline_count++] = OutlinePoint{x * 256, y * 256};
   return e;
 }
@@ -319,7 +335,7 @@ ErrorBlock *span_keeps_pixels(ExactWork *w, int64_t i, int64_t j, const int32_t 
     steps = fine_steps(dp(p[i]), c1, c2, dp(p[j]));
   }
   const int64_t bytes = (steps + j - i) * (int64_t)sizeof(DPoint);
-  ErrorBlock *e = memblock_reserve(&w->poly, bytes, growth_step(bytes));
+  ErrorBlock *e = reserve_scratch(&w->poly, bytes);
   if (e) return e;
   if (controls)
     flatten_fine(dp(p[i]), c1, c2, dp(p[j]), steps, w->poly);
@@ -344,7 +360,7 @@ ErrorBlock *span_keeps_pixels(ExactWork *w, int64_t i, int64_t j, const int32_t 
         int64_t px = x >= 0 ? x / EXACT_SAMPLES : -((-x + EXACT_SAMPLES - 1) / EXACT_SAMPLES);
         int64_t py = y >= 0 ? y / EXACT_SAMPLES : -((-y + EXACT_SAMPLES - 1) / EXACT_SAMPLES);
         const int64_t need = (w->moved_count + 1) * (int64_t)sizeof(DPoint);
-        if (memblock_reserve(&w->moved, need, growth_step(need))) return true;
+        if (reserve_scratch(&w->moved, need)) return true;
         w->moved[w->moved_count++] = DPoint{(double)px, (double)py};
         return false;
       },

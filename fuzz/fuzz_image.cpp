@@ -6,15 +6,13 @@
 #include <cstdint>
 
 #include "formats/image.h"
-#include "fuzz/bmp_size.h"
 
 // Pictures up to 4 megapixels: the limit is checked the same way at any
-// size, and larger ones only cost the fuzzer time and memory.
+// size, and larger ones only cost the fuzzer time and memory. BMP keeps its
+// own limit, which the data's size bounds (see fuzz_bmp.cpp).
 const int64_t FUZZ_MAX_PIXELS = (int64_t)1 << 22;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  // BMP keeps its own limit (2 GB), which the fuzzer cannot afford.
-  if (image_sniff(data, size) == IMAGE_FORMAT_BMP && fuzz_bmp_too_big(data, size)) return -1;
   BitmapImage *image = nullptr;
   if (bitmap_new(&image)) return 0;
   ImageFacts facts;

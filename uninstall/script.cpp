@@ -8,6 +8,7 @@
 
 #include "services/memblock.h"
 #include "services/reg.h"
+#include "uninstall/scriptform.h"
 #include "uninstall/sysremove.h"
 
 namespace {
@@ -57,63 +58,12 @@ bool same_text(const char *a, const char *b, size_t length) {
   return true;
 }
 
-// True when text starts with word, letters compared without regard to case.
-bool starts_with_word(const char *text, const char *word) {
-  for (; *word; ++text, ++word)
-    if (fold(*text) != fold(*word)) return false;
-  return true;
-}
-
 bool is_dot_entry(const char *name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }
-
-ErrorBlock *refuse(int32_t number, const char *path) {
-  static const char *const why[] = {
-      "%.200s is not a full path",
-      "%.200s is not a plain path",
-      "%.200s is a folder that is never removed",
-      "%.200s changed while it was being removed",
-      "%.200s has a name no path can reach",
-  };
-  return error_make(number, why[number - UNINSTALL_NOT_FULL_PATH], path);
-}
-
-// A name as the system takes it literally: not empty, none of the
-// characters that mean something else in a path, and no dot or space at the
-// end, which the system would drop ("." and ".." included).
-bool plain_name(const char *name, size_t length) {
-  if (length == 0) return false;
-  for (size_t i = 0; i < length; ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c < 32 || strchr("\\/:*?\"<>|", c)) return false;
-  }
-  return name[length - 1] != '.' && name[length - 1] != ' ';
-}
-
-// Where the names after the root begin in a full path ("X:\" or
-// "\\server\share\"), or null when path has no such root. *plain says
-// whether the root's own names are plain.
-const char *after_root(const char *path, bool *plain) {
-  *plain = true;
-  bool letter = (path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z');
-  if (letter && path[1] == ':' && path[2] == '\\') return path + 3;
-  if (path[0] != '\\' || path[1] != '\\') return nullptr;
-  const char *p = path + 2;
-  for (int part = 0; part < 2; ++part) {
-    const char *end = strchr(p, '\\');
-    size_t length = end ? static_cast<size_t>(end - p) : strlen(p);
-    // "\\server" alone names no share; "\\?\..." and "\\.\..." name no server.
-    if (part == 0 && !end) return nullptr;
-    if (!plain_name(p, length)) *plain = false;
-    p += length;
-    if (*p) ++p;
-  }
-  return p;
-}
 
 // True for "X:\" and "\\server\share" (canonical forms).
 bool is_root(const char *canonical) {
   bool plain;
-  const char *names = after_root(canonical, &plain);
+  const char *names = uninstall_after_root(canonical, &plain);
   return names && *names == '\0';
 }
 
@@ -209,8 +159,8 @@ ErrorBlock *remove_entries(SysHandle folder, uint32_t volume, char *path, size_t
     memcpy(path + length + 1, entry.name, name_length + 1);
     // A name the system would alter on the way (a dot or space at its end)
     // or one the code page cannot write would lead to another entry.
-    if (!entry.name_exact || !plain_name(entry.name, name_length))
-      e = refuse(UNINSTALL_NAMELESS, path);
+    if (!entry.name_exact || !uninstall_plain_name(entry.name, name_length))
+      e = uninstall_refuse(UNINSTALL_NAMELESS, path);
     else
       e = remove_entry(path, length + 1 + name_length, entry, volume);
     path[length] = '\0';
@@ -247,7 +197,7 @@ ErrorBlock *remove_entry(char *path, size_t length, const SysDirectoryEntry &ent
   if (!e && (!(info.attributes & FILE_ATTRIBUTE_DIRECTORY) ||
              (info.attributes & FILE_ATTRIBUTE_REPARSE_POINT) || info.volume != volume ||
              (entry.id != 0 && info.id != entry.id)))
-    e = refuse(UNINSTALL_CHANGED, path);
+    e = uninstall_refuse(UNINSTALL_CHANGED, path);
   if (!e) e = remove_entries(opened, info.volume, path, length);
   sys_close_handle(opened);
   if (e) return e;
@@ -277,21 +227,9 @@ void (*uninstall_before_entering)(const char *path);
 
 ErrorBlock *uninstall_canonical_path(const char *path, char *canonical) {
   canonical[0] = '\0';
+  const char *names = nullptr;
+  if (ErrorBlock *e = uninstall_path_form(path, &names)) return e;
   size_t length = strlen(path);
-  if (length >= UNINSTALL_PATH_BYTES)
-    return error_make(ERR_MAX_STRING, "The path %.200s is too long", path);
-  bool plain = true;
-  const char *names = after_root(path, &plain);
-  if (!names) return refuse(UNINSTALL_NOT_FULL_PATH, path);
-  // Name after name; one backslash may end the path.
-  for (const char *p = names; plain && *p;) {
-    const char *end = strchr(p, '\\');
-    size_t name_length = end ? static_cast<size_t>(end - p) : strlen(p);
-    plain = plain_name(p, name_length);
-    p += name_length;
-    if (*p) ++p;
-  }
-  if (!plain) return refuse(UNINSTALL_NOT_PLAIN, path);
 
   char given[UNINSTALL_PATH_BYTES];
   memcpy(given, path, length + 1);
@@ -304,7 +242,7 @@ ErrorBlock *uninstall_canonical_path(const char *path, char *canonical) {
   char full[UNINSTALL_PATH_BYTES];
   if (sys_get_full_path_name(given, full, sizeof full) || strlen(full) != length ||
       !same_text(full, given, length))
-    return refuse(UNINSTALL_NOT_PLAIN, path);
+    return uninstall_refuse(UNINSTALL_NOT_PLAIN, path);
   // Short names give way to long ones where the path exists; a path that
   // does not exist has nothing to remove either.
   if (sys_get_long_path_name(given, canonical, UNINSTALL_PATH_BYTES))
@@ -317,7 +255,7 @@ ErrorBlock *uninstall_check_operand(const char *path, char *canonical) {
   if (e) return e;
   if (!is_protected(canonical)) return nullptr;
   canonical[0] = '\0';
-  return refuse(UNINSTALL_PROTECTED, path);
+  return uninstall_refuse(UNINSTALL_PROTECTED, path);
 }
 
 ErrorBlock *uninstall_record_own_path(const char *path) {
@@ -334,34 +272,6 @@ ErrorBlock *uninstall_record_own_path(const char *path) {
 }
 
 const char *uninstall_own_path() { return own_path; }
-
-ErrorBlock *uninstall_append_quoted(char **line, int64_t *length, const char *path) {
-  // Worst case: every character a backslash before the closing quote, or a
-  // quote that needs its own backslash; two quotes and the terminator.
-  int64_t room = *length + 2 * static_cast<int64_t>(strlen(path)) + 3;
-  ErrorBlock *e = heap_extend(line, room);
-  if (e) return e;
-  char *out = *line + *length;
-  *out++ = '"';
-  for (const char *p = path;; ++p) {
-    size_t backslashes = 0;
-    while (*p == '\\') {
-      ++backslashes;
-      ++p;
-    }
-    // Backslashes count only where a quote follows them: the path's own
-    // quote or the closing one. There each must be doubled.
-    bool before_quote = *p == '"' || *p == '\0';
-    for (size_t i = 0; i < (before_quote ? 2 * backslashes : backslashes); ++i) *out++ = '\\';
-    if (*p == '\0') break;
-    if (*p == '"') *out++ = '\\';
-    *out++ = *p;
-  }
-  *out++ = '"';
-  *out = '\0';
-  *length = out - *line;
-  return nullptr;
-}
 
 bool defer_if_own(const char *path) {
   for (size_t i = 0; path[i]; ++i)
@@ -393,7 +303,7 @@ ErrorBlock *remove_tree(char *path) {
   // The top is found in its parent's listing like every entry below it, so
   // it is checked the same way.
   char *leaf = strrchr(path, '\\');
-  if (!leaf || is_root(path)) return refuse(UNINSTALL_PROTECTED, path);
+  if (!leaf || is_root(path)) return uninstall_refuse(UNINSTALL_PROTECTED, path);
   size_t parent_length = static_cast<size_t>(leaf - path);
   char parent[UNINSTALL_PATH_BYTES];
   memcpy(parent, path, parent_length);
@@ -425,21 +335,16 @@ ErrorBlock *remove_tree(char *path) {
 }
 
 ErrorBlock *delete_registry_entry(const char *operand) {
-  const char *first = strchr(operand, '\\');
-  if (!first) return nullptr;
-  const char *key_start = first + 1;
-  const char *last = strrchr(key_start, '\\');
-  if (!last) return nullptr;
-  SysKey root = reg_root(operand, static_cast<int>(first - operand));
-  const char *value = last + 1;
-  int64_t key_length = last - key_start;
-  // An empty key path with nothing after it would name the root itself.
-  if (key_length == 0 && *value == '\0') return nullptr;
+  UninstallRegistryOperand parts;
+  if (!uninstall_registry_operand(operand, &parts)) return nullptr;
+  SysKey root = reg_root(parts.root, static_cast<int>(parts.root_length));
+  const char *value = parts.value;
+  int64_t key_length = static_cast<int64_t>(parts.key_length);
 
   char *key = nullptr;  // owned: the key path alone
   ErrorBlock *e = heap_alloc(&key, key_length + 1);
   if (e) return e;
-  memcpy(key, key_start, key_length);
+  memcpy(key, parts.key, key_length);
   key[key_length] = '\0';
   if (*value) {
     SysKey opened = nullptr;
@@ -457,17 +362,21 @@ ErrorBlock *delete_registry_entry(const char *operand) {
 }
 
 ErrorBlock *uninstall_carry_out(const char *line) {
-  static const struct {
-    const char *word;
-    PathCommand command;
-  } path_commands[] = {{"file:", COMMAND_FILE},
-                       {"dir:", COMMAND_DIR},
-                       {"dirw:", COMMAND_DIRW},
-                       {"link:", COMMAND_LINK}};
-  for (const auto &row : path_commands)
-    if (starts_with_word(line, row.word))
-      return carry_out_path(row.command, line + strlen(row.word));
-  if (starts_with_word(line, "key:")) return delete_registry_entry(line + 4);
+  const char *operand = nullptr;
+  switch (uninstall_command(line, fold, &operand)) {
+    case UNINSTALL_COMMAND_FILE:
+      return carry_out_path(COMMAND_FILE, operand);
+    case UNINSTALL_COMMAND_DIR:
+      return carry_out_path(COMMAND_DIR, operand);
+    case UNINSTALL_COMMAND_DIRW:
+      return carry_out_path(COMMAND_DIRW, operand);
+    case UNINSTALL_COMMAND_LINK:
+      return carry_out_path(COMMAND_LINK, operand);
+    case UNINSTALL_COMMAND_KEY:
+      return delete_registry_entry(operand);
+    case UNINSTALL_COMMAND_NONE:
+      break;
+  }
   return nullptr;
 }
 
@@ -501,19 +410,8 @@ ErrorBlock *process_uninstall_script(const char *path) {
     return reading ? reading : closing;
   }
 
-  for (uint32_t i = 0; i < got; ++i)
-    if (static_cast<unsigned char>(script[i]) < 32) script[i] = '\0';
-  script[got] = '\0';
-  for (uint32_t i = 0; i < got;) {
-    if (script[i] == '\0') {
-      ++i;
-      continue;
-    }
-    const char *line = script + i;
-    size_t line_length = strlen(line);
-    uninstall_carry_out(line);
-    i += static_cast<uint32_t>(line_length);
-  }
+  uninstall_script_lines(
+      script, got, [](const char *line, void *) { uninstall_carry_out(line); }, nullptr);
   heap_free(&script);
   return nullptr;
 }

@@ -19,31 +19,10 @@
 #define ZARIR_UNINSTALL_SCRIPT_H
 
 #include "services/error.h"
+#include "uninstall/scriptform.h"  // the script as text; uninstall_append_quoted
 
-enum { UNINSTALL_PATH_BYTES = 260 };  // 259 characters and the terminator
-
-// Why a path was left alone (the error's number; its text names the path).
-enum {
-  // Not "X:\..." or "\\server\share\...": it would be taken relative to
-  // whatever the current directory or drive happens to be.
-  UNINSTALL_NOT_FULL_PATH = 2048,
-  // Full, but not plain: a "." or ".." part, an empty part (doubled
-  // backslashes), forward slashes, "\\?\" and "\\.\" forms, wildcards,
-  // streams, device names, a name ending in a dot or space. The system would
-  // read such a path as another one than it says.
-  UNINSTALL_NOT_PLAIN = 2049,
-  // A drive or share root, the Windows folder or one of its system folders,
-  // a Program Files root, a profile root (the profiles folder, each folder
-  // directly in it, the current and the all-users profile), or a folder
-  // above one of them.
-  UNINSTALL_PROTECTED = 2050,
-  // A folder found in a listing that, opened by its name, turned out to be
-  // something else (replaced meanwhile, or a link): not entered.
-  UNINSTALL_CHANGED = 2051,
-  // A folder entry whose name no path in this code page can reach: it and
-  // the folder holding it stay.
-  UNINSTALL_NAMELESS = 2052,
-};
+// UNINSTALL_PATH_BYTES and the reasons a path is left alone
+// (UNINSTALL_NOT_FULL_PATH ...) are in scriptform.h.
 
 // Records the running program's full path, in the canonical form of
 // uninstall_canonical_path (a "\\?\" prefix, as the system may report it,
@@ -137,10 +116,5 @@ enum { DEFERRED_ATTEMPTS = 120, DEFERRED_RETRY_MS = 250 };
 const char *uninstall_deferred_list();
 // Forgets the list (tests start each case afresh).
 void uninstall_deferred_clear();
-
-// Appends path to *line (a heap block through its anchor, length *length)
-// quoted so that the usual command-line splitting gives it back unchanged:
-// backslashes before a quote are doubled and a quote is escaped.
-ErrorBlock *uninstall_append_quoted(char **line, int64_t *length, const char *path);
 
 #endif
