@@ -12,7 +12,7 @@ ZARIR_PACKAGES=(
   googletest libgtest-dev libbenchmark-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev
   inkscape librsvg2-bin nodejs python3 python3-numpy python3-pil time bc
-  fp-utils
+  fp-utils dpkg-dev lintian ccache
 )
 
 # Installs the packages that are not installed yet; apt-get update runs only
