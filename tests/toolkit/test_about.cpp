@@ -60,7 +60,7 @@ TEST_F(About, ShowsTheProgramsNameVersionAndNotices) {
   EXPECT_EQ(text(ABOUT_NAME), "Zarir");
   EXPECT_EQ(text(ABOUT_VERSION), "2.20 (04-February-18)");
   EXPECT_EQ(text(ABOUT_AUTHOR), "The Zarir authors");
-  EXPECT_EQ(text(ABOUT_COPY), "Copyright (c) the Zarir authors");
+  EXPECT_EQ(text(ABOUT_COPY), "Copyright (c) 2026 the Zarir authors");
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_EQ(GetFocus(), GetDlgItem(window, ABOUT_OK)) << "the focus is on OK";
   EXPECT_EQ(handler_count(), entries_ + 4) << "click, close, key and help";
