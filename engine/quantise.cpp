@@ -270,6 +270,22 @@ double wu_error(const WuMoments *m, const WuBox &c) {
   return e > 0 ? e : 0;
 }
 
+// Adds to each moment cell the one before it along one axis, (dr, dg, db)
+// being that axis's unit step: one pass of the cumulative sums Wu's box
+// sums are read from.
+void wu_accumulate(WuMoments *m, int32_t dr, int32_t dg, int32_t db) {
+  for (int32_t r = 1; r < WU_SIDE; r++)
+    for (int32_t g = 1; g < WU_SIDE; g++)
+      for (int32_t b = 1; b < WU_SIDE; b++) {
+        int32_t at = wu_at(r, g, b), below = wu_at(r - dr, g - dg, b - db);
+        m->w[at] += m->w[below];
+        m->r[at] += m->r[below];
+        m->g[at] += m->g[below];
+        m->b[at] += m->b[below];
+        m->q[at] += m->q[below];
+      }
+}
+
 // Wu's greedy cuts into at most wanted boxes; their means go to centres.
 // Returns the number of boxes made (fewer when no box can be cut further).
 // error, when given, gets the boxes' summed error about their means after
@@ -292,36 +308,9 @@ int32_t wu_centres(WuMoments *m, const Point *points, int32_t point_count, int32
                                (double)WEIGHT_B * mb * mb);
   }
   // Running sums along b, then g, then r.
-  for (int32_t r = 1; r < WU_SIDE; r++)
-    for (int32_t g = 1; g < WU_SIDE; g++)
-      for (int32_t b = 1; b < WU_SIDE; b++) {
-        int32_t at = wu_at(r, g, b), below = wu_at(r, g, b - 1);
-        m->w[at] += m->w[below];
-        m->r[at] += m->r[below];
-        m->g[at] += m->g[below];
-        m->b[at] += m->b[below];
-        m->q[at] += m->q[below];
-      }
-  for (int32_t r = 1; r < WU_SIDE; r++)
-    for (int32_t g = 1; g < WU_SIDE; g++)
-      for (int32_t b = 1; b < WU_SIDE; b++) {
-        int32_t at = wu_at(r, g, b), below = wu_at(r, g - 1, b);
-        m->w[at] += m->w[below];
-        m->r[at] += m->r[below];
-        m->g[at] += m->g[below];
-        m->b[at] += m->b[below];
-        m->q[at] += m->q[below];
-      }
-  for (int32_t r = 1; r < WU_SIDE; r++)
-    for (int32_t g = 1; g < WU_SIDE; g++)
-      for (int32_t b = 1; b < WU_SIDE; b++) {
-        int32_t at = wu_at(r, g, b), below = wu_at(r - 1, g, b);
-        m->w[at] += m->w[below];
-        m->r[at] += m->r[below];
-        m->g[at] += m->g[below];
-        m->b[at] += m->b[below];
-        m->q[at] += m->q[below];
-      }
+  wu_accumulate(m, 0, 0, 1);
+  wu_accumulate(m, 0, 1, 0);
+  wu_accumulate(m, 1, 0, 0);
 
   WuBox boxes[QUANTISE_COLOURS_MAX];
   double spread[QUANTISE_COLOURS_MAX];
